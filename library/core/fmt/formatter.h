@@ -1,0 +1,136 @@
+// The `Formatter`, the `core::fmt::Write` sink interface, and the entry points of the
+// formatting engine.
+//
+// A `Formatter` carries the options of one placeholder (a flag word, width, precision)
+// together with the output sink, a dynamic reference to a `core::fmt::Write`. Every
+// Display/Debug implementation in the library receives one and writes through it; the
+// engine `write` builds it and walks an `Arguments`. Records and tables here are a
+// binary interface with compiled code (sizes and offsets checked below).
+//
+//   Result my_display(const void* v, Formatter* f) { return f->pad("text"_s); }
+//   u8 ok = write(sink, &args) == Result::Ok;
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+#include "core/dyn.h"
+#include "core/fmt/arguments.h"
+#include "core/option.h"
+#include "core/slice.h"
+#include "core/types.h"
+
+namespace quon::core::fmt {
+
+// Table of a `core::fmt::Write` sink, in slot order.
+struct WriteVTable {
+  VTableHeader header;
+  Result (*write_str)(void* self, const char* data, usize len);
+  Result (*write_char)(void* self, u32 c);
+  Result (*write_fmt)(void* self, const Arguments* args);
+};
+static_assert(sizeof(WriteVTable) == 24);
+static_assert(offsetof(WriteVTable, write_str) == 12 && offsetof(WriteVTable, write_char) == 16 &&
+              offsetof(WriteVTable, write_fmt) == 20);
+
+using WriteRef = DynRef<WriteVTable>;
+
+// Table of a value formatted through a trait object (for example the debug-printable
+// error of `Result::unwrap` failures): the header, then the formatting function.
+struct FmtVTable {
+  VTableHeader header;
+  Result (*fmt)(const void* self, Formatter* f);
+};
+static_assert(sizeof(FmtVTable) == 16);
+
+// The shared defaults of the sink interface: write_char encodes UTF-8 into a local buffer
+// and calls write_str; write_fmt runs the engine on the sink itself.
+Result default_write_char(WriteRef sink, u32 c);
+Result default_write_fmt(WriteRef sink, const Arguments* args);
+
+enum class Alignment : u8 { Left = 0, Right = 1, Center = 2, Unknown = 3 };
+
+namespace flags {
+inline constexpr u32 FILL_MASK = 0x1FFFFF;
+inline constexpr u32 SIGN_PLUS = 1u << 21;
+inline constexpr u32 SIGN_MINUS = 1u << 22;
+inline constexpr u32 ALTERNATE = 1u << 23;
+inline constexpr u32 SIGN_AWARE_ZERO_PAD = 1u << 24;
+inline constexpr u32 DEBUG_LOWER_HEX = 1u << 25;
+inline constexpr u32 DEBUG_UPPER_HEX = 1u << 26;
+inline constexpr u32 WIDTH = 1u << 27;
+inline constexpr u32 PRECISION = 1u << 28;
+inline constexpr u32 ALIGN_SHIFT = 29;
+inline constexpr u32 ALIGN_MASK = 3u << 29;
+inline constexpr u32 ALWAYS_SET = 1u << 31;
+// Fill space, alignment not given, no flags.
+inline constexpr u32 DEFAULT = 0xE0000020;
+}  // namespace flags
+
+struct FormattingOptions {
+  u32 flags;
+  u16 width;
+  u16 precision;
+
+  u32 get_fill() const { return flags & flags::FILL_MASK; }
+};
+static_assert(sizeof(FormattingOptions) == 8);
+
+class Formatter {
+ public:
+  WriteRef out;
+  FormattingOptions options;
+
+  constexpr Formatter(WriteRef sink) : out(sink), options{flags::DEFAULT, 0, 0} {}
+  constexpr Formatter(WriteRef sink, FormattingOptions o) : out(sink), options(o) {}
+
+  // Writes s honouring width, precision, fill and alignment.
+  Result pad(Str s);
+  // Writes an already rendered unsigned digit string with sign, optional prefix and padding.
+  Result pad_integral(bool is_nonnegative, Str prefix, Str digits);
+  // Raw text to the sink; options are ignored.
+  Result write_str(Str s) { return out.vtable->write_str(out.data, s.ptr, s.len); }
+  Result write_char(u32 c) { return out.vtable->write_char(out.data, c); }
+  // A nested record on the output sink; this formatter's options do not apply.
+  Result write_fmt(const Arguments* args);
+
+  u32 fill() const { return options.flags & flags::FILL_MASK; }
+  bool sign_plus() const { return options.flags & flags::SIGN_PLUS; }
+  bool sign_minus() const { return options.flags & flags::SIGN_MINUS; }
+  bool alternate() const { return options.flags & flags::ALTERNATE; }
+  bool sign_aware_zero_pad() const { return options.flags & flags::SIGN_AWARE_ZERO_PAD; }
+  bool debug_lower_hex() const { return options.flags & flags::DEBUG_LOWER_HEX; }
+  bool debug_upper_hex() const { return options.flags & flags::DEBUG_UPPER_HEX; }
+  Option<Alignment> align() const {
+    auto a = Alignment((options.flags & flags::ALIGN_MASK) >> flags::ALIGN_SHIFT);
+    if (a == Alignment::Unknown) return None;
+    return a;
+  }
+  Option<usize> width() const {
+    if (!(options.flags & flags::WIDTH)) return None;
+    return usize(options.width);
+  }
+  Option<usize> precision() const {
+    if (!(options.flags & flags::PRECISION)) return None;
+    return usize(options.precision);
+  }
+};
+static_assert(sizeof(Formatter) == 16);
+static_assert(offsetof(Formatter, out) == 0 && offsetof(Formatter, options) == 8);
+static_assert(::std::is_trivially_copyable_v<Formatter>);
+
+// Interprets an `Arguments` into a sink. Returns failure at the first refused write.
+Result write(void* sink_data, const WriteVTable* sink_vtable, const Arguments* args);
+inline Result write(WriteRef sink, const Arguments* args) {
+  return write(sink.data, sink.vtable, args);
+}
+
+// Display of the basic types (formatting functions suitable for FormatArgument).
+Result display_str(const void* s /* Str* */, Formatter* f);
+Result display_char(const void* c /* u32* */, Formatter* f);
+Result display_bool(const void* b /* bool* */, Formatter* f);
+Result display_error(const void* e /* Error* */, Formatter* f);
+Result debug_error(const void* e /* Error* */, Formatter* f);
+Result display_arguments(const void* a /* Arguments* */, Formatter* f);
+
+}  // namespace quon::core::fmt

@@ -1,0 +1,40 @@
+// `Location`: the source position a panic reports, fixed at compile time.
+//
+// Panicking functions that track their caller receive the caller's `Location`; library
+// code that panics on its own behalf names its own with `QUON_HERE`.
+//
+//   core::panicking::panic("attempt to add with overflow"_s, QUON_HERE);
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+#include "core/slice.h"
+#include "core/types.h"
+
+namespace quon::core::panic {
+
+struct Location {
+  Str file;
+  u32 line;
+  u32 col;
+};
+static_assert(sizeof(Location) == 16);
+static_assert(offsetof(Location, file) == 0 && offsetof(Location, line) == 8 &&
+              offsetof(Location, col) == 12);
+static_assert(::std::is_trivially_copyable_v<Location>);
+
+}  // namespace quon::core::panic
+
+namespace quon {
+using core::panic::Location;
+}
+
+// A pointer to a static `Location` of this source line. The build maps source paths to
+// repository-relative ones ("library/core/...").
+#define QUON_HERE                                                                        \
+  ([]() -> const ::quon::core::panic::Location* {                                        \
+    static constexpr ::quon::core::panic::Location loc{                                  \
+        ::quon::Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__, __builtin_COLUMN()};      \
+    return &loc;                                                                         \
+  }())

@@ -1,0 +1,94 @@
+// `Result<T, E>`: the value of an operation that can fail in a recoverable way.
+//
+// Failures that the caller is expected to handle travel in a `Result` (the I/O error
+// results of the OS layer, `TryReserveError` from fallible reservation); broken contracts
+// panic instead, and unrecoverable runtime failures are fatal (see docs/ARCHITECTURE.md).
+// Stored inline; `Unit` stands for "no value".
+//
+//   Result<Unit, TryReserveError> r = s.try_reserve(n);
+//   if (r.is_err()) report(r.err());
+//   return Ok(value);   return Err(error);
+#pragma once
+
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "core/types.h"
+
+namespace quon::core::result {
+
+struct Unit {
+  constexpr bool operator==(const Unit&) const = default;
+};
+
+template <class T>
+struct OkV {
+  T value;
+};
+template <class E>
+struct ErrV {
+  E error;
+};
+template <class T>
+constexpr OkV<::std::decay_t<T>> Ok(T&& v) {
+  return {::std::forward<T>(v)};
+}
+constexpr OkV<Unit> Ok() { return {Unit{}}; }
+template <class E>
+constexpr ErrV<::std::decay_t<E>> Err(E&& e) {
+  return {::std::forward<E>(e)};
+}
+
+template <class T, class E>
+class [[nodiscard]] Result {
+ public:
+  template <class U>
+  constexpr Result(OkV<U>&& v) : ok_(true), value_(::std::move(v.value)) {}
+  template <class U>
+  constexpr Result(ErrV<U>&& e) : ok_(false), error_(::std::move(e.error)) {}
+
+  constexpr Result(const Result& o) requires(::std::is_trivially_copy_constructible_v<T> &&
+                                             ::std::is_trivially_copy_constructible_v<E>) = default;
+  constexpr Result(Result&& o) : ok_(o.ok_) {
+    if (ok_)
+      ::new (&value_) T(::std::move(o.value_));
+    else
+      ::new (&error_) E(::std::move(o.error_));
+  }
+  Result& operator=(const Result&) = delete;
+  constexpr ~Result() requires(::std::is_trivially_destructible_v<T> &&
+                               ::std::is_trivially_destructible_v<E>) = default;
+  constexpr ~Result() {
+    if (ok_) {
+      if constexpr (!::std::is_trivially_destructible_v<T>) value_.~T();
+    } else {
+      if constexpr (!::std::is_trivially_destructible_v<E>) error_.~E();
+    }
+  }
+
+  constexpr bool is_ok() const { return ok_; }
+  constexpr bool is_err() const { return !ok_; }
+
+  // Unchecked access; check `is_ok()` / `is_err()` first.
+  constexpr T& value() { return value_; }
+  constexpr const T& value() const { return value_; }
+  constexpr E& err() { return error_; }
+  constexpr const E& err() const { return error_; }
+
+ private:
+  bool ok_;
+  union {
+    T value_;
+    E error_;
+  };
+};
+
+}  // namespace quon::core::result
+
+namespace quon {
+using core::result::Err;
+using core::result::Ok;
+using core::result::Result;
+using core::result::Unit;
+}  // namespace quon

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what building and testing the library needs on a Debian 12 x86-64 machine:
+# the multilib compiler, CMake, Ninja, and the i386 builds of GoogleTest, Google Benchmark
+# and {fmt} (the benchmark peer). Skips whatever is already present.
+set -euo pipefail
+
+need_arch=0
+dpkg --print-foreign-architectures | grep -qx i386 || need_arch=1
+
+pkgs=(g++-multilib cmake ninja-build libgtest-dev:i386 libgmock-dev:i386
+      libbenchmark-dev:i386 libfmt-dev:i386 binutils)
+missing=()
+for p in "${pkgs[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if [[ $need_arch -eq 0 && ${#missing[@]} -eq 0 ]]; then
+  exit 0
+fi
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "install-deps: missing packages: ${missing[*]}" >&2
+  [[ $need_arch -eq 1 ]] && echo "install-deps: the i386 architecture is not enabled" >&2
+  echo "install-deps: run this script as root (or install them by hand) and try again" >&2
+  exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}" >&2
+[[ $need_arch -eq 1 ]] && dpkg --add-architecture i386
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Checks the product's dynamic section: it depends on glibc and the unwinder only, has a
+# SONAME, and exports nothing but the quon:: API and the C-ABI entry points.
+set -euo pipefail
+lib=$1
+fail=0
+
+soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[[ "$soname" == libquonstd.so.* ]] || { echo "unexpected SONAME '$soname'"; fail=1; }
+
+needed=$(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)
+for n in $needed; do
+  case "$n" in
+    libc.so.6|ld-linux.so.2|libgcc_s.so.1) ;;
+    *) echo "unexpected NEEDED entry: $n"; fail=1 ;;
+  esac
+done
+grep -qx libc.so.6 <<<"$needed" || { echo "libc.so.6 not NEEDED"; fail=1; }
+grep -qx libgcc_s.so.1 <<<"$needed" || { echo "libgcc_s.so.1 not NEEDED"; fail=1; }
+
+# Defined dynamic symbols (undefined ones are imports).
+exports=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort -u)
+count=0
+while IFS= read -r sym; do
+  [[ -z "$sym" ]] && continue
+  count=$((count + 1))
+  case "$sym" in
+    __quon_*|quon_*|__rdl_alloc_error_handler) continue ;;
+  esac
+  demangled=$(c++filt "$sym")
+  case "$demangled" in
+    quon::*) ;;
+    *) echo "unexpected export: $sym ($demangled)"; fail=1 ;;
+  esac
+done <<<"$exports"
+[[ $count -gt 0 ]] || { echo "no exports at all"; fail=1; }
+
+for c in __quon_alloc __quon_dealloc __quon_realloc __quon_alloc_zeroed; do
+  grep -qx "$c" <<<"$exports" || { echo "missing C-ABI export $c"; fail=1; }
+done
+[[ $fail -eq 0 ]] && echo "exports ok: $count symbols; NEEDED: $(echo $needed)"
+exit $fail
