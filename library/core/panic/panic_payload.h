@@ -1,0 +1,36 @@
+// The panic payload interface: what a panic carries from the point of failure to the hook
+// and, boxed, through the unwinder to `catch_unwind`.
+//
+// A payload is a dynamic reference (data, table) whose table has, after the common header,
+// in this order: Display `fmt`, `take_box` (give the value up as an owned heap-allocated
+// `dyn Any`, for unwinding), `get` (borrow it as `dyn Any`, for the hook) and `as_str`
+// (the message when it is a string slice; a `Str` with a null pointer means none).
+// An owned `dyn Any` is released by `drop_any_box`: its destructor, then its storage with
+// the size and alignment its table gives (no free for size 0).
+//
+//   AnyBox b = payload.vtable->take_box(payload.data);
+//   Str s = payload.vtable->as_str(payload.data);  if (s.ptr) ...
+#pragma once
+
+#include "core/any.h"
+#include "core/dyn.h"
+#include "core/fmt/formatter.h"
+#include "core/slice.h"
+
+namespace quon::core::panic {
+
+// An owned, heap-allocated dynamically typed value (the payload that unwinding carries).
+using AnyBox = core::any::AnyRef;
+
+struct PanicPayloadVTable {
+  VTableHeader header;
+  fmt::Result (*fmt)(const void* self, fmt::Formatter* f);
+  AnyBox (*take_box)(void* self);
+  core::any::AnyRef (*get)(void* self);
+  Str (*as_str)(void* self);
+};
+static_assert(sizeof(PanicPayloadVTable) == 28);
+
+using PanicPayload = DynRef<PanicPayloadVTable>;
+
+}  // namespace quon::core::panic
