@@ -1,0 +1,134 @@
+// Panics as seen from programs: the hook's view of a panic (`PanicHookInfo`), owned panic
+// payloads, `catch_unwind`, `resume_unwind`, and the backtrace style of the default hook.
+//
+// A payload travels as an owned, heap-allocated dynamically typed value (`OwnedAny`):
+// `catch_unwind` hands it back as the error result, `resume_unwind` takes it to raise the
+// same panic again without running the hook. The backtrace style is read once from
+// "QUON_BACKTRACE" and cached; `set_backtrace_style` overrides it.
+//
+//   auto r = std::panic::catch_unwind([&] { return risky(); });
+//   if (r.is_err()) Str why = std::panicking::payload_as_str(r.err().get());
+#pragma once
+
+#include <type_traits>
+#include <utility>
+
+#include "core/any.h"
+#include "core/intrinsics/catch_unwind.h"
+#include "core/option.h"
+#include "core/panic/location.h"
+#include "core/result.h"
+#include "core/types.h"
+
+namespace quon::std::panic {
+
+// What a hook receives. `payload` is borrowed for the hook's run.
+struct PanicHookInfo {
+  core::any::AnyRef payload;
+  const Location* location;
+  bool can_unwind;
+  bool force_no_backtrace;
+};
+static_assert(sizeof(PanicHookInfo) == 16);
+
+// "panicked at {location}", then ":\n{text}" only when the payload is a string.
+core::fmt::Result display_panic_hook_info(const void* info /* PanicHookInfo* */,
+                                          core::fmt::Formatter* f);
+
+// An owned heap-allocated dynamically typed value. Dropping it runs the value's destructor
+// and frees its storage with the size and alignment of its table (nothing for size 0).
+class OwnedAny {
+ public:
+  explicit OwnedAny(core::any::AnyRef raw) : raw_(raw) {}
+  OwnedAny(OwnedAny&& o) : raw_(o.raw_) { o.raw_.data = nullptr; }
+  OwnedAny& operator=(OwnedAny&& o) {
+    if (this != &o) {
+      reset();
+      raw_ = o.raw_;
+      o.raw_.data = nullptr;
+    }
+    return *this;
+  }
+  OwnedAny(const OwnedAny&) = delete;
+  OwnedAny& operator=(const OwnedAny&) = delete;
+  ~OwnedAny() { reset(); }
+
+  core::any::AnyRef get() const { return raw_; }
+  core::any::TypeId type_id() const { return raw_.vtable->type_id(raw_.data); }
+  // Gives up ownership.
+  core::any::AnyRef into_raw() {
+    core::any::AnyRef r = raw_;
+    raw_.data = nullptr;
+    return r;
+  }
+  // Boxes a copy of `value`.
+  template <class T>
+  static OwnedAny of(T value);
+
+ private:
+  void reset();
+  static void* alloc_storage(usize size, usize align);
+  core::any::AnyRef raw_;
+};
+
+enum class BacktraceStyle : u8 { Short = 0, Full = 1, Off = 2 };
+
+// The cached style; decided from "QUON_BACKTRACE" on first use: unset or "0" Off, "full"
+// Full, anything else Short.
+Option<BacktraceStyle> get_backtrace_style();
+void set_backtrace_style(BacktraceStyle style);
+
+// Raises the panic again with `payload`, counting it but running no hook and printing
+// nothing.
+[[noreturn]] void resume_unwind(OwnedAny payload);
+
+// Runs `f`; its result, or the payload of a panic that unwound out of it. A `void` callable
+// gives `Unit`.
+template <class F>
+auto catch_unwind(F&& f);
+
+}  // namespace quon::std::panic
+
+namespace quon::std::panicking::catch_unwind {
+// Takes a caught exception apart: the payload it carried; the panic counts go down.
+core::any::AnyRef cleanup(void* exception);
+}  // namespace quon::std::panicking::catch_unwind
+
+namespace quon::std::panic {
+
+template <class T>
+OwnedAny OwnedAny::of(T value) {
+  void* p = alloc_storage(sizeof(T), alignof(T));
+  ::new (p) T(::std::move(value));
+  return OwnedAny(core::any::AnyRef{p, &core::any::any_vtable_of<T>});
+}
+
+template <class F>
+auto catch_unwind(F&& f) {
+  using Raw = decltype(f());
+  using R = ::std::conditional_t<::std::is_void_v<Raw>, Unit, Raw>;
+  struct State {
+    ::std::remove_reference_t<F>* f;
+    Option<R> result;
+    core::any::AnyRef payload;
+  };
+  State state{&f, None, core::any::AnyRef{nullptr, nullptr}};
+  i32 caught = core::intrinsics::catch_unwind(
+      [](void* d) {
+        auto* s = static_cast<State*>(d);
+        if constexpr (::std::is_void_v<Raw>) {
+          (*s->f)();
+          s->result.emplace(Unit{});
+        } else {
+          s->result.emplace((*s->f)());
+        }
+      },
+      &state,
+      [](void* d, void* exception) {
+        static_cast<State*>(d)->payload = panicking::catch_unwind::cleanup(exception);
+      });
+  if (caught != 0) return Result<R, OwnedAny>(Err(OwnedAny(state.payload)));
+  return Result<R, OwnedAny>(Ok(::std::move(*state.result)));
+}
+
+}  // namespace quon::std::panic
