@@ -227,7 +227,7 @@ TEST(FindEhAction, LandingPadBaseApplications) {
       ok("text-relative", with_base(0x2b, le(u64(-0x100), 4)), ctx, cleanup(T - 0x100 + 8)),
       ok("data-relative", with_base(0x31, uleb(0x40)), ctx, cleanup(D + 0x48)),
       ok("function-relative", with_base(0x42, le(0x20, 2)), ctx, cleanup(FN + 0x28)),
-      err("function-relative without a start", with_base(0x42, le(0x20, 2)), no_start),
+      err("function-relative without a start", with_base(0x40, le(0x20, 4)), no_start),
       ok("zero text base reads absolute", with_base(0x20, le(0x55000, 4)), no_bases,
          cleanup(0x55008)),
       err("zero text base needs a raw pointer", with_base(0x23, le(0x55000, 4)), no_bases),
