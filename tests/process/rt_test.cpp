@@ -96,6 +96,18 @@ TEST(RtStartup, ClosedStandardDescriptorsAreReopenedOnDevNull) {
   }
 }
 
+TEST(RtStartup, DescriptorLimitBelowThreeFallsBackToProbing) {
+  // With an open-file limit of 2, poll on three records fails with EINVAL; start-up must
+  // probe each descriptor instead of giving up.
+  ChildSpec spec{.program = "fd_report", .env = {{"QUON_REPORT", "fd2"}}};
+  spec.close_fds = {0};
+  spec.max_open_files = 2;
+  ChildResult r = quon_test::run(spec);
+  EXPECT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(r.err.substr(0, 12), "0:/dev/null\n") << r.err;
+  EXPECT_EQ(r.out, "hello\n");
+}
+
 TEST(RtStartup, SigpipePolicies) {
   struct Case {
     const char* policy;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -76,6 +77,12 @@ bool make_plumbing(int fd, Stream mode, Plumbing& p) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
 
+  if (spec.max_open_files) {
+    rlimit lim;
+    getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = rlim_t(*spec.max_open_files);
+    if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(127);
+  }
   execve(path, argv, envp);
   static const char msg[] = "harness: exec failed\n";
   if (write(2, msg, sizeof msg - 1) < 0) {

@@ -4,7 +4,8 @@
 // or any executable given by absolute path. Before exec the harness sets up, in the
 // child: the argument vector, the environment (inherited, with variables set or removed),
 // the standard descriptors (each captured through a pipe, fed from a pipe, connected to a
-// pipe whose reading end is already closed, or closed), and signal dispositions (SIGPIPE
+// pipe whose reading end is already closed, or closed), the open-file limit, and signal
+// dispositions (SIGPIPE
 // is reset to SIG_DFL unless the test asks otherwise, since the test process itself
 // ignores it). The parent writes the given standard input and reads standard output and
 // error to the end at the same time (poll loop), so neither side can block the other.
@@ -49,6 +50,8 @@ struct ChildSpec {
   // Shorthand: standard descriptors closed before exec (overrides the modes above).
   std::vector<int> close_fds;
   std::vector<SignalDisposition> signals;
+  // Soft RLIMIT_NOFILE for the child, when set (the hard limit is left alone).
+  std::optional<long> max_open_files;
   int timeout_ms = 20000;
 };
 
