@@ -12,7 +12,19 @@
 #include "std/panicking/panic_count.h"
 #include "../../std/panicking/panic_capture.h"
 
-using namespace quon;
+using quon::DynRef;
+using quon::i32;
+using quon::Location;
+using quon::operator""_s;
+using quon::Str;
+using quon::U128;
+using quon::u32;
+using quon::u8;
+using quon::usize;
+using quon::VTableHeader;
+namespace core = quon::core;
+namespace alloc = quon::alloc;
+namespace test = quon::test;
 namespace cp = quon::core::panicking;
 
 namespace {
@@ -139,7 +151,7 @@ TEST(PanicMessages, EachEntryPointCarriesItsExactText) {
     EXPECT_EQ(cap.record.calls, 1);
     EXPECT_EQ(cap.record.text, c.expected);
     EXPECT_TRUE(cap.record.can_unwind);
-    EXPECT_EQ(std::panicking::panic_count::get_count(), 0u);
+    EXPECT_EQ(quon::std::panicking::panic_count::get_count(), 0u);
   }
 }
 
@@ -214,7 +226,7 @@ TEST(PanicMessages, NonUnwindingFlagsReachTheHook) {
   EXPECT_DEATH(
       {
         test::PanicCapture cap;
-        std::panicking::set_hook(std::panicking::make_hook([](const std::panic::PanicHookInfo* i) {
+        quon::std::panicking::set_hook(quon::std::panicking::make_hook([](const quon::std::panic::PanicHookInfo* i) {
           fprintf(stderr, "can_unwind=%d force_no_backtrace=%d\n", i->can_unwind,
                   i->force_no_backtrace);
         }));

@@ -2,7 +2,7 @@
 // it saw instead of printing, and catches panics to compare payload texts.
 //
 //   PanicCapture cap;   // hook installed until cap goes out of scope
-//   std::string text = cap.caught_text([] { core::panicking::panic("x"_s, QUON_HERE); });
+//   ::std::string text = cap.caught_text([] { core::panicking::panic("x"_s, QUON_HERE); });
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@ namespace quon::test {
 
 struct HookRecord {
   int calls = 0;
-  std::string text;
-  std::string file;
+  ::std::string text;
+  ::std::string file;
   u32 line = 0;
   bool can_unwind = false;
   bool force_no_backtrace = false;
@@ -48,14 +48,14 @@ class PanicCapture {
 
   // Runs f, which must panic; the caught payload's text ("" and a test failure otherwise).
   template <class F>
-  std::string caught_text(F&& f) {
+  ::std::string caught_text(F&& f) {
     auto r = std::panic::catch_unwind(f);
     if (r.is_ok()) {
       ADD_FAILURE() << "no panic";
       return "";
     }
     Str t = std::panicking::payload_as_str(r.err().get());
-    return std::string(t.ptr, t.len);
+    return ::std::string(t.ptr, t.len);
   }
 
   HookRecord record;

@@ -10,7 +10,19 @@
 #include "std/panicking/begin_panic.h"
 #include "std/panicking/panic_count.h"
 
-using namespace quon;
+using quon::DynRef;
+using quon::i32;
+using quon::Location;
+using quon::operator""_s;
+using quon::Str;
+using quon::U128;
+using quon::u32;
+using quon::u8;
+using quon::usize;
+using quon::VTableHeader;
+namespace core = quon::core;
+namespace alloc = quon::alloc;
+namespace test = quon::test;
 namespace panicking = quon::std::panicking;
 namespace panic = quon::std::panic;
 using panicking::panic_count::GLOBAL_PANIC_COUNT;
@@ -97,7 +109,7 @@ TEST(PanicRuntime, ResumeUnwindHandsBackTheSameStringWithoutTheHook) {
   panic::OwnedAny boxed = panic::OwnedAny::make(alloc::string::String::from("again"_s),
                                                 &core::any::any_vtable_of<alloc::string::String>);
   void* original = boxed.get().data;
-  auto r = panic::catch_unwind([&] { panic::resume_unwind(::std::move(boxed)); });
+  auto r = panic::catch_unwind([&] { panic::resume_unwind(std::move(boxed)); });
   ASSERT_TRUE(r.is_err());
   EXPECT_EQ(r.err().get().data, original);
   EXPECT_TRUE(panicking::payload_as_str(r.err().get()) == "again"_s);
@@ -158,7 +170,7 @@ TEST(PanicRuntime, SetHookReplacesAndTakeHookReturnsIt) {
   panicking::BoxedHook taken = panicking::take_hook();
   EXPECT_EQ(drops, 0);
   {
-    panicking::BoxedHook replaced = ::std::move(taken);
+    panicking::BoxedHook replaced = std::move(taken);
     test::PanicCapture cap;  // installs a hook; the taken one is not in the slot any more
     (void)panic::catch_unwind([] { core::panicking::panic("b"_s, QUON_HERE); });
     EXPECT_EQ(calls, 1);
