@@ -62,18 +62,6 @@ core::fmt::Result display_panic_hook_info(const void* self, core::fmt::Formatter
   return f->write_fmt(&a);
 }
 
-void OwnedAny::reset() {
-  if (raw_.data == nullptr) return;
-  const VTableHeader& h = raw_.vtable->header;
-  dynamic::drop_in_place(raw_.data, &h);
-  if (h.size != 0) __quon_dealloc(raw_.data, h.size, h.align);
-  raw_.data = nullptr;
-}
-
-void* OwnedAny::alloc_storage(usize size, usize align) {
-  return alloc::alloc::exchange_malloc(size, align);
-}
-
 Option<BacktraceStyle> get_backtrace_style() {
   u8 cached = SHOULD_CAPTURE.load(::std::memory_order_relaxed);
   if (cached >= 1 && cached <= 3) return BacktraceStyle(cached - 1);

@@ -8,11 +8,13 @@
 //
 //   auto r = std::panic::catch_unwind([&] { return risky(); });
 //   if (r.is_err()) Str why = std::panicking::payload_as_str(r.err().get());
+//   std::panic::resume_unwind(::std::move(r.err()));   // raise it again
 #pragma once
 
 #include <type_traits>
 #include <utility>
 
+#include "alloc/boxed.h"
 #include "core/any.h"
 #include "core/intrinsics/catch_unwind.h"
 #include "core/option.h"
@@ -35,41 +37,8 @@ static_assert(sizeof(PanicHookInfo) == 16);
 core::fmt::Result display_panic_hook_info(const void* info /* PanicHookInfo* */,
                                           core::fmt::Formatter* f);
 
-// An owned heap-allocated dynamically typed value. Dropping it runs the value's destructor
-// and frees its storage with the size and alignment of its table (nothing for size 0).
-class OwnedAny {
- public:
-  explicit OwnedAny(core::any::AnyRef raw) : raw_(raw) {}
-  OwnedAny(OwnedAny&& o) : raw_(o.raw_) { o.raw_.data = nullptr; }
-  OwnedAny& operator=(OwnedAny&& o) {
-    if (this != &o) {
-      reset();
-      raw_ = o.raw_;
-      o.raw_.data = nullptr;
-    }
-    return *this;
-  }
-  OwnedAny(const OwnedAny&) = delete;
-  OwnedAny& operator=(const OwnedAny&) = delete;
-  ~OwnedAny() { reset(); }
-
-  core::any::AnyRef get() const { return raw_; }
-  core::any::TypeId type_id() const { return raw_.vtable->type_id(raw_.data); }
-  // Gives up ownership.
-  core::any::AnyRef into_raw() {
-    core::any::AnyRef r = raw_;
-    raw_.data = nullptr;
-    return r;
-  }
-  // Boxes a copy of `value`.
-  template <class T>
-  static OwnedAny of(T value);
-
- private:
-  void reset();
-  static void* alloc_storage(usize size, usize align);
-  core::any::AnyRef raw_;
-};
+// An owned heap-allocated dynamically typed value (a panic payload taken out of its panic).
+using OwnedAny = alloc::boxed::DynBox<core::any::AnyVTable>;
 
 enum class BacktraceStyle : u8 { Short = 0, Full = 1, Off = 2 };
 
@@ -96,13 +65,6 @@ core::any::AnyRef cleanup(void* exception);
 
 namespace quon::std::panic {
 
-template <class T>
-OwnedAny OwnedAny::of(T value) {
-  void* p = alloc_storage(sizeof(T), alignof(T));
-  ::new (p) T(::std::move(value));
-  return OwnedAny(core::any::AnyRef{p, &core::any::any_vtable_of<T>});
-}
-
 template <class F>
 auto catch_unwind(F&& f) {
   using Raw = decltype(f());
@@ -127,7 +89,7 @@ auto catch_unwind(F&& f) {
       [](void* d, void* exception) {
         static_cast<State*>(d)->payload = panicking::catch_unwind::cleanup(exception);
       });
-  if (caught != 0) return Result<R, OwnedAny>(Err(OwnedAny(state.payload)));
+  if (caught != 0) return Result<R, OwnedAny>(Err(OwnedAny::from_raw(state.payload)));
   return Result<R, OwnedAny>(Ok(::std::move(*state.result)));
 }
 

@@ -112,17 +112,17 @@ void begin_panic(Str message, const Location* location) {
   __builtin_unreachable();
 }
 
-constinit void (*const EMPTY_PANIC)(Str, const Location*) = &begin_panic;
+constinit const BeginPanicFn EMPTY_PANIC = &begin_panic;
 
 }  // namespace quon::std::panicking
 
 extern "C" void quon_panic(void* payload_data,
                            const quon::core::panic::PanicPayloadVTable* payload_vtable) {
-  using namespace quon;
+  using quon::u32;
+  namespace fmt = quon::core::fmt;
   u32 code = __quon_start_panic(payload_data, payload_vtable);
-  core::fmt::FormatArgument args[] = {
-      core::fmt::FormatArgument::from_value(&code, core::fmt::num::display_u32)};
-  core::fmt::Arguments a = core::fmt::Arguments::new_v1(
-      std::panicking::FAILED_TO_INITIATE_PIECES, args);
-  std::rt::rtabort_fmt(&a);
+  fmt::FormatArgument args[] = {fmt::FormatArgument::from_value(&code, fmt::num::display_u32)};
+  fmt::Arguments a =
+      fmt::Arguments::new_v1(quon::std::panicking::FAILED_TO_INITIATE_PIECES, args);
+  quon::std::rt::rtabort_fmt(&a);
 }

@@ -7,13 +7,14 @@
 // `payload_as_str` names a payload's text: a static string slice, an owned `String`, or
 // "Box<dyn Any>".
 //
-//   std::panicking::set_hook(std::panicking::BoxedHook::from([](const PanicHookInfo*) {}));
+//   std::panicking::set_hook(std::panicking::make_hook([](const PanicHookInfo*) {}));
 //   std::panicking::begin_panic("explicit panic"_s, QUON_HERE);
 #pragma once
 
 #include <new>
 #include <utility>
 
+#include "alloc/boxed.h"
 #include "core/any.h"
 #include "core/dyn.h"
 #include "core/panic/location.h"
@@ -28,33 +29,13 @@ using panic::PanicHookInfo;
 using HookVTable = FnVTable<void, const PanicHookInfo*>;
 
 // An owned hook: a heap-allocated callable (or a zero-sized one) with its table.
-class BoxedHook {
- public:
-  BoxedHook(void* data, const HookVTable* vtable) : data_(data), vtable_(vtable) {}
-  BoxedHook(BoxedHook&& o) : data_(o.data_), vtable_(o.vtable_) { o.vtable_ = nullptr; }
-  BoxedHook(const BoxedHook&) = delete;
-  BoxedHook& operator=(const BoxedHook&) = delete;
-  BoxedHook& operator=(BoxedHook&&) = delete;
-  ~BoxedHook();
+using BoxedHook = alloc::boxed::DynBox<HookVTable>;
 
-  void operator()(const PanicHookInfo* info) const { vtable_->call(data_, info); }
-
-  // Moves `f` (callable with `const PanicHookInfo*`) to the heap.
-  template <class F>
-  static BoxedHook from(F f);
-
-  // Gives up ownership (data, table).
-  DynRef<HookVTable> into_raw() {
-    DynRef<HookVTable> r{data_, vtable_};
-    vtable_ = nullptr;
-    return r;
-  }
-
- private:
-  static void* alloc_storage(usize size, usize align);
-  void* data_;
-  const HookVTable* vtable_;
-};
+// Moves `f` (callable with `const PanicHookInfo*`) to the heap as a hook.
+template <class F>
+BoxedHook make_hook(F f) {
+  return BoxedHook::make(::std::move(f), &alloc::boxed::fn_vtable_of<F, void, const PanicHookInfo*>);
+}
 
 // The hook slot: none means the default hook.
 struct Hook {
@@ -83,20 +64,11 @@ Str payload_as_str(core::any::AnyRef payload);
 // A panic whose payload is the static string `message` (unwinding, backtrace allowed).
 [[noreturn, gnu::cold]] void begin_panic(Str message, const Location* location);
 // `begin_panic` by address, for compiled code that needs a panic function pointer.
-extern constinit void (*const EMPTY_PANIC)(Str, const Location*);
+using BeginPanicFn = void (*)(Str, const Location*);
+extern const BeginPanicFn EMPTY_PANIC;
 
 // True when this thread is panicking (unwinding or in its hook).
 bool panicking();
-
-template <class F>
-BoxedHook BoxedHook::from(F f) {
-  static constexpr HookVTable TABLE{
-      dynamic::header_of<F>(),
-      [](void* self, const PanicHookInfo* info) { (*static_cast<F*>(self))(info); }};
-  void* p = alloc_storage(sizeof(F), alignof(F));
-  ::new (p) F(::std::move(f));
-  return BoxedHook(p, &TABLE);
-}
 
 }  // namespace quon::std::panicking
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <source_location>
 #include <type_traits>
 
 #include "core/slice.h"
@@ -46,6 +47,7 @@ using core::panic::Location;
 #define QUON_HERE                                                                        \
   ([]() -> const ::quon::core::panic::Location* {                                        \
     static constexpr ::quon::core::panic::Location loc{                                  \
-        ::quon::Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__, __builtin_COLUMN()};      \
+        ::quon::Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__,                             \
+        ::std::source_location::current().column()};                                     \
     return &loc;                                                                         \
   }())

@@ -56,7 +56,7 @@ struct Payload {
 
 template <class T>
 constinit const core::panic::PanicPayloadVTable Payload<T>::VTABLE{
-    dynamic::header_of<Payload<T>>(), Payload<T>::fmt, Payload<T>::take_box, Payload<T>::get,
+    core::dynamic::header_of<Payload<T>>(), Payload<T>::fmt, Payload<T>::take_box, Payload<T>::get,
     Payload<T>::as_str};
 
 }  // namespace quon::std::panicking::begin_panic_payload

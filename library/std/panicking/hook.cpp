@@ -23,16 +23,6 @@ void check_not_panicking() {
 
 }  // namespace
 
-BoxedHook::~BoxedHook() {
-  if (vtable_ == nullptr) return;
-  dynamic::drop_in_place(data_, &vtable_->header);
-  if (vtable_->header.size != 0) __quon_dealloc(data_, vtable_->header.size, vtable_->header.align);
-}
-
-void* BoxedHook::alloc_storage(usize size, usize align) {
-  return alloc::alloc::exchange_malloc(size, align);
-}
-
 void set_hook(BoxedHook hook) {
   check_not_panicking();
   DynRef<HookVTable> incoming = hook.into_raw();
@@ -41,7 +31,7 @@ void set_hook(BoxedHook hook) {
   HOOK.custom = incoming;
   HOOK.lock.write_unlock();
   // Destroyed outside the lock: its destructor may panic or take other locks.
-  if (previous.vtable != nullptr) BoxedHook old(previous.data, previous.vtable);
+  if (previous.vtable != nullptr) BoxedHook::from_raw(previous);
 }
 
 BoxedHook take_hook() {
@@ -50,8 +40,8 @@ BoxedHook take_hook() {
   DynRef<HookVTable> previous = HOOK.custom;
   HOOK.custom = DynRef<HookVTable>{nullptr, nullptr};
   HOOK.lock.write_unlock();
-  if (previous.vtable != nullptr) return BoxedHook(previous.data, previous.vtable);
-  return BoxedHook(reinterpret_cast<void*>(usize(1)), &DEFAULT_HOOK_VTABLE);
+  if (previous.vtable != nullptr) return BoxedHook::from_raw(previous);
+  return BoxedHook::from_raw(DynRef<HookVTable>{reinterpret_cast<void*>(usize(1)), &DEFAULT_HOOK_VTABLE});
 }
 
 }  // namespace quon::std::panicking

@@ -83,19 +83,19 @@ struct HandlerState {
 }  // namespace
 
 constinit const core::panic::PanicPayloadVTable STATIC_STR_PAYLOAD_VTABLE{
-    dynamic::header_of<StaticStrPayload>(), static_fmt, static_take_box, static_get,
+    core::dynamic::header_of<StaticStrPayload>(), static_fmt, static_take_box, static_get,
     static_as_str};
 
 constinit const core::panic::PanicPayloadVTable FORMAT_STRING_PAYLOAD_VTABLE{
-    dynamic::header_of<FormatStringPayload>(), format_fmt, format_take_box, format_get,
+    core::dynamic::header_of<FormatStringPayload>(), format_fmt, format_take_box, format_get,
     format_as_str};
 
 }  // namespace quon::std::panicking::panic_handler
 
 extern "C" void quon_begin_unwind(const quon::core::panic::PanicInfo* info) {
-  using namespace quon::std;
-  sys::backtrace::__quon_end_short_backtrace(
-      [](void* i) { panicking::panic_handler::handle(static_cast<const quon::core::panic::PanicInfo*>(i)); },
-      const_cast<quon::core::panic::PanicInfo*>(info));
+  using quon::core::panic::PanicInfo;
+  quon::std::sys::backtrace::__quon_end_short_backtrace(
+      [](void* i) { quon::std::panicking::panic_handler::handle(static_cast<const PanicInfo*>(i)); },
+      const_cast<PanicInfo*>(info));
   __builtin_unreachable();
 }

@@ -17,6 +17,6 @@ Str rewrap_as_str(void*) { return Str{nullptr, 0}; }
 }  // namespace
 
 constinit const core::panic::PanicPayloadVTable REWRAP_BOX_VTABLE{
-    dynamic::header_of<RewrapBox>(), rewrap_fmt, rewrap_take_box, rewrap_get, rewrap_as_str};
+    core::dynamic::header_of<RewrapBox>(), rewrap_fmt, rewrap_take_box, rewrap_get, rewrap_as_str};
 
 }  // namespace quon::std::panicking::resume_unwind
