@@ -43,7 +43,11 @@ bool make_plumbing(int fd, Stream mode, Plumbing& p) {
   if (mode == Stream::BrokenPipe) {
     close(p.parent_end);
     p.parent_end = -1;
+    return true;
   }
+  // The parent's ends never block: a large stdin write must not stall while the child
+  // waits for us to drain its output.
+  fcntl(p.parent_end, F_SETFL, fcntl(p.parent_end, F_GETFL) | O_NONBLOCK);
   return true;
 }
 
@@ -196,7 +200,7 @@ ChildResult run(const ChildSpec& spec) {
       if (slots[i] == 0) {
         ssize_t w = write(in_fd, spec.stdin_data.data() + written, spec.stdin_data.size() - written);
         if (w > 0) written += size_t(w);
-        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (w < 0 || written == spec.stdin_data.size()) {
           close(in_fd);
           in_fd = -1;
@@ -207,7 +211,7 @@ ChildResult run(const ChildSpec& spec) {
         ssize_t got = read(fd, buf, sizeof buf);
         if (got > 0) {
           sinks[slots[i]]->append(buf, size_t(got));
-        } else if (got == 0 || errno != EINTR) {
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
           close(fd);
           fd = -1;
         }
