@@ -1,5 +1,5 @@
-// A formatted greeting: what a program's `println!` lines with width, fill and alignment
-// compile to. Each placeholder with options gets an `ArgumentSpec`; the pieces and
+// A formatted greeting: what a program's formatted print lines with width, fill and
+// alignment compile to. Each placeholder with options gets an `ArgumentSpec`; the pieces and
 // arguments live on the stack, and the engine formats them into a sink on descriptor 1.
 //
 //   Hello, *****Quon******!

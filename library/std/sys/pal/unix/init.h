@@ -32,8 +32,8 @@ inline bool on_broken_pipe_flag_used() {
   return ON_BROKEN_PIPE_FLAG_USED.load(::std::memory_order_relaxed);
 }
 
-// Descriptor repair, SIGPIPE, stack-overflow handlers, arguments; in that order. An
-// invalid `sigpipe_policy` panics.
+// Descriptor repair, SIGPIPE policy, arguments; in that order (the stack-overflow
+// handlers are installed between the last two). An invalid `sigpipe_policy` panics.
 void init(isize argc, const u8* const* argv, u8 sigpipe_policy);
 
 // The first step alone: reopen closed descriptors 0, 1 and 2 on "/dev/null".
