@@ -1,19 +1,14 @@
 // Entry points that other parts of the library provide and that this build may not contain
-// yet: the formatting engine, the panic entry points and the allocator. They are bound
-// weakly here so that the runtime frame links on its own; each user checks for presence
-// and falls back to the plainest behaviour that is still safe (write the text as it is, or
-// abort). Once those parts are linked in, the checks are always true and this file goes.
+// yet: the panic entry points and the allocator. They are bound weakly here so that the
+// runtime frame links on its own; each user checks for presence and falls back to the
+// plainest behaviour that is still safe (abort, or leak). Once those parts are linked in,
+// the checks are always true and this file goes.
 //
-//   if (pending::have_fmt_write()) core::fmt::write(sink, args); else ...;
+//   if (pending::have_panic()) core::panicking::panic(msg, &at); else abort_internal();
 #pragma once
 
 #include "alloc/alloc.h"
-#include "core/fmt/formatter.h"
 #include "core/panicking.h"
-
-namespace quon::core::fmt {
-[[gnu::weak]] Result write(void* sink_data, const WriteVTable* sink_vtable, const Arguments* args);
-}  // namespace quon::core::fmt
 
 namespace quon::core::panicking {
 [[gnu::weak]] void panic(Str message, const Location* location);
@@ -24,11 +19,6 @@ extern "C" [[gnu::weak]] void __quon_dealloc(void* ptr, quon::usize size, quon::
 
 namespace quon::std::rt::pending {
 
-inline bool have_fmt_write() {
-  using WriteFn = core::fmt::Result (*)(void*, const core::fmt::WriteVTable*,
-                                        const core::fmt::Arguments*);
-  return static_cast<WriteFn>(&core::fmt::write) != nullptr;
-}
 inline bool have_panic() { return &core::panicking::panic != nullptr; }
 inline bool have_panic_nounwind() { return &core::panicking::panic_nounwind != nullptr; }
 inline bool have_dealloc() { return &__quon_dealloc != nullptr; }
