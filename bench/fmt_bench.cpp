@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <map>
 #include <string>
 
@@ -30,6 +31,16 @@ struct BufSink {
     std::memcpy(buf + len, s.ptr, n);
     len += n;
     return Result::Ok;
+  }
+  // Fill arrives one character per call; ASCII goes straight in, like the String sink.
+  Result write_char(u32 c) {
+    if (c < 0x80) {
+      if (len < cap) buf[len++] = char(c);
+      return Result::Ok;
+    }
+    u8 enc[4];
+    usize n = core::char_::methods::encode_utf8_raw_unchecked(c, enc);
+    return write_str(Str{reinterpret_cast<const char*>(enc), n});
   }
 };
 
@@ -187,6 +198,42 @@ void fmt_ints(benchmark::State& st) {
   }
 }
 
+// "{:>60}|\n" of a 44-byte text: the width makes the engine count characters.
+const char* volatile g_long = "the quick brown fox jumps over the lazy dog!";
+constexpr Str LONG_PIECES[] = {Str::lit(""), Str::lit("|\n")};
+constexpr ArgumentSpec LONG_SPECS[] = {make_spec(0, flags::ALWAYS_SET | ALIGN_RIGHT | ' ', 60)};
+
+usize quon_long_once(char* buf) {
+  Str text = Str::from_cstr(g_long);
+  const FormatArgument args[] = {FormatArgument::from_value(&text, &display_str)};
+  Arguments a = Arguments::new_v1_formatted(LONG_PIECES, args, LONG_SPECS);
+  BufSink sink{buf, BUF};
+  benchmark::DoNotOptimize(write(as_write(sink), &a));
+  return sink.len;
+}
+void quon_long(benchmark::State& st) {
+  char buf[BUF];
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(quon_long_once(buf));
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+void snprintf_long(benchmark::State& st) {
+  char buf[BUF];
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(std::snprintf(buf, BUF, "%60s|\n", g_long));
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+void fmt_long(benchmark::State& st) {
+  char buf[BUF];
+  for (auto _ : st) {
+    auto r = fmt::format_to_n(buf, BUF, "{:>60}|\n", static_cast<const char*>(g_long));
+    benchmark::DoNotOptimize(r.size);
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+
 // The three renderings must agree, or the comparison means nothing.
 bool outputs_agree() {
   char a[BUF], b[BUF], c[BUF];
@@ -266,6 +313,12 @@ bool outputs_agree() {
                       u64(g_bytes), i32(g_delta)).out = 0;
     check("ints", sink.len);
   }
+  {
+    usize n = quon_long_once(a);
+    std::snprintf(b, BUF, "%60s|\n", g_long);
+    *fmt::format_to_n(c, BUF - 1, "{:>60}|\n", static_cast<const char*>(g_long)).out = 0;
+    check("long", n);
+  }
   return ok;
 }
 
@@ -273,6 +326,8 @@ bool outputs_agree() {
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> times;
+  // Colour only on a terminal, so the figures stay readable in logs.
+  CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Iteration && r.error_occurred == false)
@@ -292,6 +347,9 @@ BENCHMARK(fmt_padded);
 BENCHMARK(quon_ints);
 BENCHMARK(snprintf_ints);
 BENCHMARK(fmt_ints);
+BENCHMARK(quon_long);
+BENCHMARK(snprintf_long);
+BENCHMARK(fmt_long);
 
 int main(int argc, char** argv) {
   if (!outputs_agree()) return 1;
@@ -299,7 +357,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* c : {"plain", "padded", "ints"}) {
+  for (const char* c : {"plain", "padded", "ints", "long"}) {
     auto q = reporter.times.find(std::string("quon_") + c);
     if (q == reporter.times.end()) continue;
     for (const char* peer : {"snprintf", "fmt"}) {
