@@ -1,7 +1,8 @@
 // `Location`: the source position a panic reports, fixed at compile time.
 //
 // Panicking functions that track their caller receive the caller's `Location`; library
-// code that panics on its own behalf names its own with `QUON_HERE`.
+// code that panics on its own behalf names its own with `QUON_HERE`. Its Display is
+// "file:line:col" (`location::display_location`).
 //
 //   core::panicking::panic("attempt to add with overflow"_s, QUON_HERE);
 #pragma once
@@ -26,6 +27,16 @@ static_assert(offsetof(Location, file) == 0 && offsetof(Location, line) == 8 &&
 static_assert(::std::is_trivially_copyable_v<Location>);
 
 }  // namespace quon::core::panic
+
+namespace quon::core::fmt {
+class Formatter;
+enum class Result : u8;
+}  // namespace quon::core::fmt
+
+namespace quon::core::panic::location {
+// Display of a `Location`: "{}:{}:{}" with file, line and column in decimal.
+fmt::Result display_location(const void* loc /* Location* */, fmt::Formatter* f);
+}  // namespace quon::core::panic::location
 
 namespace quon {
 using core::panic::Location;
