@@ -4,14 +4,20 @@
 #include <signal.h>
 
 #include "../std/alloc/malloc_spy.h"
+#include "../std/panicking/panic_capture.h"
 #include "alloc/vec.h"
 
 namespace {
 
-using namespace quon;
-using alloc::collections::TryReserveError;
-using alloc::collections::TryReserveErrorKind;
-using alloc::raw_vec::RawVecInner;
+using quon::u32;
+using quon::u64;
+using quon::u8;
+using quon::usize;
+using quon::Layout;
+using quon::Vec;
+using quon::alloc::raw_vec::RawVecInner;
+using quon::alloc::collections::TryReserveError;
+using quon::alloc::collections::TryReserveErrorKind;
 using quon_test::AllocCall;
 using quon_test::MallocSpy;
 
@@ -182,21 +188,22 @@ TEST(RawVec, AllocateInZeroedAndSized) {
   EXPECT_TRUE(huge.err().is_capacity_overflow());
 }
 
-TEST(RawVecDeathTest, InfallibleReserveOverflowPanics) {
-  EXPECT_DEATH(
-      {
-        Vec<u32> v;
-        v.push(1);
-        v.reserve(0x20000000u);
-      },
-      "capacity overflow");
-  EXPECT_DEATH(
-      {
-        Vec<u8> v;
-        v.push(1);
-        v.reserve(usize(-1));
-      },
-      "capacity overflow");
+TEST(RawVec, InfallibleReserveOverflowPanicsAndLeavesTheVectorUsable) {
+  quon::test::PanicCapture cap;
+  Vec<u32> v;
+  v.push(1);
+  Vec<u8> b;
+  b.push(2);
+  EXPECT_EQ(cap.caught_text([&] { v.reserve(0x20000000u); }), "capacity overflow");
+  EXPECT_EQ(cap.record.file, "library/alloc/raw_vec.cpp");
+  EXPECT_EQ(cap.caught_text([&] { b.reserve(usize(-1)); }), "capacity overflow");
+  EXPECT_EQ(cap.caught_text([&] { v.reserve_exact(0x20000000u); }), "capacity overflow");
+  EXPECT_EQ(cap.record.calls, 3);
+  for (u32 i = 2; i <= 5; ++i) v.push(i);
+  EXPECT_EQ(v.len(), 5u);
+  EXPECT_EQ(v[0], 1u);
+  EXPECT_EQ(v[4], 5u);
+  EXPECT_EQ(b[0], 2u);
 }
 
 TEST(RawVecDeathTest, InfallibleAllocationFailureAborts) {

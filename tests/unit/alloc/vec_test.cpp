@@ -4,9 +4,18 @@
 
 #include <utility>
 
+#include "../std/panicking/panic_capture.h"
+
 namespace {
 
-using namespace quon;
+using quon::u32;
+using quon::u8;
+using quon::usize;
+using quon::Vec;
+using quon::Slice;
+using quon::Option;
+using quon::Location;
+using quon::operator""_s;
 
 // Counts live instances so tests can see every element dropped exactly once.
 struct Tracked {
@@ -67,7 +76,7 @@ TEST_F(VecTest, MovesHandOverTheBufferAndCloneCopies) {
   a.push(Tracked(1));
   a.push(Tracked(2));
   const Tracked* buf = a.as_ptr();
-  Vec<Tracked> b = std::move(a);
+  Vec<Tracked> b = ::std::move(a);
   EXPECT_EQ(b.as_ptr(), buf);
   EXPECT_EQ(a.len(), 0u);
   EXPECT_EQ(a.capacity(), 0u);
@@ -77,7 +86,7 @@ TEST_F(VecTest, MovesHandOverTheBufferAndCloneCopies) {
   EXPECT_NE(c.as_ptr(), b.as_ptr());
   EXPECT_EQ(c.capacity(), 2u);
   EXPECT_EQ(c[1].v, 2);
-  c = std::move(b);  // drops c's own two elements
+  c = ::std::move(b);  // drops c's own two elements
   EXPECT_EQ(Tracked::live, 2);
 }
 
@@ -111,10 +120,24 @@ TEST_F(VecTest, TryReserveReportsWithoutChangingTheVector) {
   EXPECT_EQ(v.len(), 2u);
 }
 
-TEST(VecDeathTest, IndexOutOfBoundsPanics) {
+TEST_F(VecTest, IndexOutOfBoundsPanics) {
+  quon::test::PanicCapture cap;
   Vec<u32> v;
   v.push(1);
-  EXPECT_DEATH((void)v[1], "index out of bounds");
+  EXPECT_EQ(cap.caught_text([&] { (void)v[1]; }),
+            "index out of bounds: the len is 1 but the index is 1");
+  static constexpr Location here{"caller.q"_s, 3, 9};
+  EXPECT_EQ(cap.caught_text([&] { (void)v.index(7, &here); }),
+            "index out of bounds: the len is 1 but the index is 7");
+  EXPECT_EQ(cap.record.file, "caller.q");
+  // Elements are dropped while a panic unwinds through the vector's owner.
+  EXPECT_EQ(cap.caught_text([] {
+              Vec<Tracked> t;
+              t.push(Tracked(1));
+              t.push(Tracked(2));
+              (void)t[2];
+            }),
+            "index out of bounds: the len is 2 but the index is 2");
 }
 
 }  // namespace
