@@ -1,4 +1,4 @@
-#include "std/sys/personality/gcc.h"
+#include "std/sys/personality/eh_personality.h"
 
 #include <gtest/gtest.h>
 #include <setjmp.h>
