@@ -3,7 +3,7 @@
 #include "core/dyn.h"
 #include "std/rt/fatal.h"
 #include "std/rt/guard.h"
-#include "std/rt/pending_links.h"
+#include "alloc/boxed.h"
 #include "std/sys/exit_guard.h"
 #include "std/thread/current/id.h"
 #include "std/thread/main_thread.h"
@@ -26,11 +26,7 @@ void init(isize argc, const u8* const* argv, u8 sigpipe) {
 // Releases main's panic payload: destructor, then storage. A destructor that panics in
 // turn leaves nothing sensible to do but stop.
 void drop_main_payload(core::panic::AnyBox payload) {
-  auto dropped = guard::run([&] {
-    const VTableHeader& h = payload.header();
-    core::dynamic::drop_in_place(payload.data, &h);
-    if (h.size != 0 && pending::have_dealloc()) __quon_dealloc(payload.data, h.size, h.align);
-  });
+  auto dropped = guard::run([&] { alloc::boxed::drop_any_box(payload); });
   if (dropped.is_err()) QUON_RTABORT("drop of the panic payload panicked");
 }
 

@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include "std/rt/pending_links.h"
-#include "std/sys/pal/unix/abort.h"
+#include "core/panicking.h"
+#include "core/slice.h"
 
 namespace quon::std::sys::exit_guard {
 
@@ -21,8 +21,7 @@ void unique_thread_exit() {
                                                 ::std::memory_order_acquire))
     return;
   if (expected == this_thread) {
-    if (rt::pending::have_panic_nounwind()) core::panicking::panic_nounwind(REENTRANT_EXIT);
-    pal::unix::abort_internal();
+    core::panicking::panic_nounwind(REENTRANT_EXIT);
   }
   // Another thread is inside glibc `exit`; it ends the process, we only wait for that.
   for (;;) ::pause();

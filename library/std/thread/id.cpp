@@ -1,8 +1,7 @@
 #include "std/thread/id.h"
 
 #include "core/panic/location.h"
-#include "std/rt/pending_links.h"
-#include "std/sys/pal/unix/abort.h"
+#include "core/panicking.h"
 
 namespace quon::std::thread {
 
@@ -17,10 +16,7 @@ constexpr Str EXHAUSTED_MESSAGE = "failed to generate unique thread ID: bitspace
 }
 
 void ThreadId::exhausted() {
-  // Where this panic reports itself: the call on the next line.
-  static constexpr Location AT{Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__ + 1, 34};
-  if (rt::pending::have_panic()) core::panicking::panic(EXHAUSTED_MESSAGE, &AT);
-  sys::pal::unix::abort_internal();
+  core::panicking::panic(EXHAUSTED_MESSAGE, QUON_HERE);
 }
 
 ThreadId ThreadId::new_() {

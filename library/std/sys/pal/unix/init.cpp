@@ -8,7 +8,7 @@
 
 #include "core/panic/location.h"
 #include "std/rt/fatal.h"
-#include "std/rt/pending_links.h"
+#include "core/panicking.h"
 #include "std/sys/args/unix.h"
 #include "std/sys/pal/unix/abort.h"
 
@@ -37,10 +37,7 @@ struct Reopener {
 };
 
 [[noreturn, gnu::cold]] void panic_unreachable() {
-  // Where this panic reports itself: the call on the next line.
-  static constexpr Location AT{Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__ + 1, 34};
-  if (rt::pending::have_panic()) core::panicking::panic(UNREACHABLE, &AT);
-  abort_internal();
+  core::panicking::panic(UNREACHABLE, QUON_HERE);
 }
 
 void reset_sigpipe(u8 policy) {

@@ -1,8 +1,7 @@
 #include "std/sys/sync/once/futex.h"
 
 #include "core/panic/location.h"
-#include "std/rt/pending_links.h"
-#include "std/sys/pal/unix/abort.h"
+#include "core/panicking.h"
 #include "std/sys/pal/unix/futex.h"
 
 namespace quon::std::sys::sync::once::futex {
@@ -12,10 +11,7 @@ namespace {
 constexpr Str POISONED_MESSAGE = "Once instance has previously been poisoned"_s;
 
 [[noreturn, gnu::cold]] void panic_poisoned() {
-  // Where this panic reports itself: the call on the next line.
-  static constexpr Location AT{Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__ + 1, 34};
-  if (rt::pending::have_panic()) core::panicking::panic(POISONED_MESSAGE, &AT);
-  pal::unix::abort_internal();
+  core::panicking::panic(POISONED_MESSAGE, QUON_HERE);
 }
 
 // Marks the word queued (if it is not yet) and sleeps on it. `state` is the word as last
