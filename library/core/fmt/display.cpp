@@ -35,4 +35,6 @@ Result display_arguments(const void* a, Formatter* f) {
   return write(f->out, static_cast<const Arguments*>(a));
 }
 
+Result debug_arguments(const void* a, Formatter* f) { return display_arguments(a, f); }
+
 }  // namespace quon::core::fmt

@@ -16,6 +16,7 @@ constexpr char LOWER_HEX[] = "0123456789abcdef";
 constexpr char UPPER_HEX[] = "0123456789ABCDEF";
 constexpr Str HEX_PREFIX = Str::lit("0x");
 constexpr usize U64_HEX_DIGITS = 16;
+constexpr usize U128_HEX_DIGITS = 32;
 
 inline void put_pair(char* at, u32 k) {
   at[0] = DEC_PAIRS[2 * k];
@@ -72,6 +73,17 @@ template <class U>
 inline Result fmt_hex(U x, const char* table, Formatter* f) {
   char buf[U64_HEX_DIGITS];
   return f->pad_integral(true, HEX_PREFIX, hex_digits(x, table, buf, sizeof buf));
+}
+
+// The low half always gives all 16 of its digits once a high half follows it.
+inline Result fmt_hex_u128(U128 x, const char* table, Formatter* f) {
+  char buf[U128_HEX_DIGITS];
+  if (x.hi == 0) return f->pad_integral(true, HEX_PREFIX, hex_digits(x.lo, table, buf, sizeof buf));
+  char* p = buf + U128_HEX_DIGITS;
+  u64 lo = x.lo;
+  for (usize i = 0; i < U64_HEX_DIGITS; ++i, lo >>= 4) *--p = table[lo & 0xF];
+  Str high = hex_digits(x.hi, table, buf, U128_HEX_DIGITS - U64_HEX_DIGITS);
+  return f->pad_integral(true, HEX_PREFIX, Str{high.ptr, high.len + U64_HEX_DIGITS});
 }
 
 }  // namespace
@@ -140,6 +152,13 @@ Result upper_hex_u64(const void* v, Formatter* f) {
 }
 Result upper_hex_usize(const void* v, Formatter* f) {
   return fmt_hex(u32(*static_cast<const usize*>(v)), UPPER_HEX, f);
+}
+
+Result lower_hex_u128(const void* v, Formatter* f) {
+  return fmt_hex_u128(*static_cast<const U128*>(v), LOWER_HEX, f);
+}
+Result upper_hex_u128(const void* v, Formatter* f) {
+  return fmt_hex_u128(*static_cast<const U128*>(v), UPPER_HEX, f);
 }
 
 }  // namespace quon::core::fmt::num

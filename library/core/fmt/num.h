@@ -42,5 +42,8 @@ Result lower_hex_usize(const void* v /* usize* */, Formatter* f);
 Result upper_hex_u32(const void* v /* u32* */, Formatter* f);
 Result upper_hex_u64(const void* v /* u64* */, Formatter* f);
 Result upper_hex_usize(const void* v /* usize* */, Formatter* f);
+// 128-bit values are the two-halves `U128`.
+Result lower_hex_u128(const void* v /* U128* */, Formatter* f);
+Result upper_hex_u128(const void* v /* U128* */, Formatter* f);
 
 }  // namespace quon::core::fmt::num

@@ -4,7 +4,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "../std/alloc/malloc_spy.h"
 #include "core/intrinsics/catch_unwind.h"
+#include "std/alloc.h"
 #include "test_payload.h"
 
 using quon::u8;
@@ -144,4 +146,34 @@ TEST(QuonException, RaiseWithNoCatchingFrameReportsEndOfStack) {
   EXPECT_EQ(run.raise_result, 5u);
   EXPECT_EQ(run.payload.take_calls, 1);
   EXPECT_EQ(run.payload.drops, 0);  // the object and its payload stay untouched
+}
+
+namespace {
+quon::std::sys::personality::unwind::UnwindException hook_exception{};
+// An allocation-error hook that raises (as a panicking hook would).
+void raising_hook(quon::Layout) { _Unwind_RaiseException(&hook_exception); }
+void catch_hook_exception(void* data, void* exception) {
+  static_cast<Attempt*>(data)->exception = exception;
+}
+}  // namespace
+
+TEST(QuonException, PayloadIsDroppedWhenTheObjectCannotBeAllocated) {
+  // The payload is boxed first; then allocating the exception object fails and the
+  // failure hook unwinds through the raise. The library's own frame must drop the box on
+  // the way out (a destructor in a library C++ frame, run by the personality routine).
+  ::memcpy(&hook_exception.exception_class, "TESTTEST", 8);
+  Attempt attempt;
+  attempt.payload.preboxed = __quon_alloc(sizeof(Boxed), alignof(Boxed));
+  quon::std::alloc::set_alloc_error_hook(raising_hook);
+  int caught;
+  {
+    quon_test::MallocSpy spy;
+    spy.fail_next(1);  // the 44-byte exception object
+    caught = catch_unwind(raise_payload, &attempt, catch_hook_exception);
+  }
+  quon::std::alloc::set_alloc_error_hook(nullptr);
+  EXPECT_EQ(caught, 1);
+  EXPECT_EQ(attempt.exception, &hook_exception);
+  EXPECT_EQ(attempt.payload.take_calls, 1);
+  EXPECT_EQ(attempt.payload.drops, 1);
 }

@@ -30,12 +30,13 @@ struct TestPayload {
   bool announce_drop = false;   // write "payload dropped\n" to stderr when dropped
   bool raise_on_drop = false;   // the destructor raises another panic
   void* boxed = nullptr;        // what take_box handed out
+  void* preboxed = nullptr;     // when set, take_box hands out this block instead of allocating
 };
 
 inline AnyBox take_box(void* self) {
   TestPayload* p = static_cast<TestPayload*>(self);
   p->take_calls++;
-  void* mem = __quon_alloc(sizeof(Boxed), alignof(Boxed));
+  void* mem = p->preboxed ? p->preboxed : __quon_alloc(sizeof(Boxed), alignof(Boxed));
   p->boxed = ::new (mem) Boxed{p};
   return AnyBox{mem, &quon::core::any::any_vtable_of<Boxed>};
 }

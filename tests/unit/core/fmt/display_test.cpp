@@ -25,6 +25,23 @@ TEST(CharDisplay, WriteCharWithoutOptionsPadOtherwise) {
   EXPECT_EQ(format_with(&display_char, u32('x'), {.plus = true}), "x");
 }
 
+TEST(CharDisplay, EncodesEveryLengthBoundary) {
+  struct {
+    u32 c;
+    const char* utf8;
+  } cases[] = {{0x0, "\0"},          {0x7F, "\x7F"},
+               {0x80, "\xC2\x80"},   {0x7FF, "\xDF\xBF"},
+               {0x800, "\xE0\xA0\x80"}, {0xFFFD, "\xEF\xBF\xBD"},
+               {0xFFFF, "\xEF\xBF\xBF"}, {0x10000, "\xF0\x90\x80\x80"},
+               {0x10FFFF, "\xF4\x8F\xBF\xBF"}};
+  for (auto& c : cases) {
+    std::string want = c.c == 0 ? std::string(1, '\0') : std::string(c.utf8);
+    // Through pad (width set), so the text goes through the shared encoder.
+    EXPECT_EQ(format_with(&display_char, c.c, {.width = 1}), want) << std::hex << c.c;
+    EXPECT_EQ(core::char_::methods::len_utf8(c.c), want.size());
+  }
+}
+
 TEST(BasicDisplay, BoolAndError) {
   EXPECT_EQ(format_with(&display_bool, true, {}), "true");
   EXPECT_EQ(format_with(&display_bool, false, {.align = Alignment::Right, .width = 7}), "  false");

@@ -69,6 +69,16 @@ TEST(IntegerHex, PrefixOnlyWithAlternate) {
             "0x1000000000000000");
 }
 
+TEST(IntegerHex, U128FromItsHalves) {
+  EXPECT_EQ(format_with(&num::lower_hex_u128, U128{0, 0}, {}), "0");
+  EXPECT_EQ(format_with(&num::lower_hex_u128, U128{0xabc, 0}, {.alternate = true}), "0xabc");
+  EXPECT_EQ(format_with(&num::lower_hex_u128, U128{0x5, 0x1}, {}), "10000000000000005");
+  EXPECT_EQ(format_with(&num::upper_hex_u128, U128{UINT64_MAX, UINT64_MAX}, {}),
+            std::string(32, 'F'));
+  EXPECT_EQ(format_with(&num::lower_hex_u128, U128{0, 0xf}, {.alternate = true, .zero = true, .width = 20}),
+            "0x0f0000000000000000");
+}
+
 TEST(IntegerDigits, EndAtTheBufferEnd) {
   char buf[24];
   Str s = num::u64_fmt(1234567, buf, sizeof buf);

@@ -145,7 +145,8 @@ TEST(Write, FormatterIsASinkThatIgnoresItsOptions) {
   ASSERT_EQ(w.vtable->write_fmt(w.data, &r), Result::Ok);
   // Arguments Display: the nested record runs with its own (default) options.
   ASSERT_EQ(display_arguments(&r, &outer), Result::Ok);
-  EXPECT_EQ(sink.out, "ab\xC3\xA9<5><5>");
+  ASSERT_EQ(debug_arguments(&r, &outer), Result::Ok);
+  EXPECT_EQ(sink.out, "ab\xC3\xA9<5><5><5>");
 }
 
 TEST(Write, DefaultsAndForwarding) {

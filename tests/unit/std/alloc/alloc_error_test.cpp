@@ -1,12 +1,13 @@
-#include "std/alloc.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include "alloc/alloc.h"
+#include "../panicking/panic_capture.h"
 #include "malloc_spy.h"
 #include "stderr_capture.h"
+// Last: inside quon::std, `alloc::` in the panic headers must still name the alloc layer.
+#include "std/alloc.h"
 
 namespace {
 
@@ -72,11 +73,14 @@ TEST(AllocErrorDeathTest, ExchangeMallocFailureIsAllocationFailure) {
 
 TEST(AllocErrorDeathTest, FallbackHandlerPanicsWithoutUnwinding) {
   EXPECT_EXIT(__rdl_alloc_error_handler(MIB, 8), testing::KilledBySignal(SIGABRT),
-              "memory allocation of 1048576 bytes failed");
+              "panicked at library/alloc/alloc.cpp:[0-9]+:[0-9]+:\n"
+              "memory allocation of 1048576 bytes failed\n"
+              "(.|\n)*thread caused non-unwinding panic. aborting.\n$");
 }
 
-TEST(AllocErrorDeathTest, CompileTimeBranchPanics) {
-  EXPECT_EXIT(oom::ct_error(), testing::KilledBySignal(SIGABRT), "allocation failed");
+TEST(AllocError, CompileTimeBranchPanics) {
+  quon::test::PanicCapture cap;
+  EXPECT_EQ(cap.caught_text([] { oom::ct_error(); }), "allocation failed");
 }
 
 TEST(ExchangeMalloc, ZeroSizeIsTheDanglingAlignment) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -56,15 +57,18 @@ void resolve() {
   g_resolving = false;
 }
 
-// Recording state: only the thread that started the spy is recorded.
+// Recording state: only the thread that started the spy is recorded, so other threads
+// only ever read the flag (and the owner, published before it).
 constexpr size_t MAX_CALLS = 256;
 AllocCall g_calls[MAX_CALLS];
 size_t g_count = 0;
-bool g_on = false;
+std::atomic<bool> g_on{false};
 pthread_t g_owner;
 int g_fail = 0;
 
-bool recording() { return g_on && pthread_equal(pthread_self(), g_owner); }
+bool recording() {
+  return g_on.load(std::memory_order_acquire) && pthread_equal(pthread_self(), g_owner);
+}
 
 void record(AllocCall c) {
   if (g_count < MAX_CALLS) g_calls[g_count++] = c;
@@ -126,10 +130,10 @@ MallocSpy::MallocSpy() {
   g_count = 0;
   g_fail = 0;
   g_owner = pthread_self();
-  g_on = true;
+  g_on.store(true, std::memory_order_release);
 }
 MallocSpy::~MallocSpy() {
-  g_on = false;
+  g_on.store(false, std::memory_order_release);
   g_fail = 0;
 }
 std::size_t MallocSpy::count() const { return g_count; }
