@@ -1,6 +1,7 @@
 #include "panic_unwind/exception.h"
 
 #include "alloc/alloc.h"
+#include "alloc/boxed.h"
 #include "core/intrinsics/abort_on_unwind.h"
 #include "std/rt/fatal.h"
 
@@ -18,12 +19,10 @@ constexpr Layout EXCEPTION_LAYOUT{sizeof(Exception), alignof(Exception)};
 // another copy loaded into the same process.
 constinit u8 CANARY = 0;
 
-// Destroys an owned `dyn Any`: its destructor, then its storage (none for size 0).
-void drop_any_box(void* data) {
-  core::panic::AnyBox* box = static_cast<core::panic::AnyBox*>(data);
-  const VTableHeader& h = box->vtable->header;
-  core::dynamic::drop_in_place(box->data, &h);
-  if (h.size != 0) __quon_dealloc(box->data, h.size, h.align);
+// The payload's destructor is foreign code that may panic, so it always runs inside a
+// no-unwind guard; this is the guard's callback.
+void drop_payload(void* box) {
+  alloc::boxed::drop_any_box(*static_cast<core::panic::AnyBox*>(box));
 }
 
 // Owns the boxed payload until the exception object has taken it over; if the
@@ -32,7 +31,7 @@ struct PayloadGuard {
   core::panic::AnyBox box;
   bool armed = true;
   ~PayloadGuard() {
-    if (armed) core::intrinsics::abort_on_unwind(drop_any_box, &box, UnwindGuard::InCleanup);
+    if (armed) core::intrinsics::abort_on_unwind(drop_payload, &box, UnwindGuard::InCleanup);
   }
 };
 
@@ -41,7 +40,7 @@ struct PayloadGuard {
 void exception_cleanup(unwind::ReasonCode, unwind::UnwindException* header) {
   Exception* exception = reinterpret_cast<Exception*>(header);
   core::panic::AnyBox cause = exception->cause;
-  core::intrinsics::abort_on_unwind(drop_any_box, &cause, UnwindGuard::CannotUnwind);
+  core::intrinsics::abort_on_unwind(drop_payload, &cause, UnwindGuard::CannotUnwind);
   __quon_dealloc(exception, EXCEPTION_LAYOUT.size, EXCEPTION_LAYOUT.align);
   __quon_drop_panic();
 }

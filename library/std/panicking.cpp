@@ -5,6 +5,7 @@
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
 #include "core/panicking.h"
+#include "panic_unwind/exception.h"
 #include "std/panicking/begin_panic.h"
 #include "std/panicking/panic_count.h"
 #include "std/process.h"
@@ -12,8 +13,6 @@
 #include "std/sys/backtrace.h"
 #include "std/sys/stdio/unix.h"
 
-extern "C" quon::u32 __quon_start_panic(void* payload_data,
-                                        const quon::core::panic::PanicPayloadVTable* vtable);
 
 namespace quon::std::panicking {
 

@@ -121,3 +121,11 @@ TEST(PanicProcess, TakeHookWithNoneSetGivesTheDefaultHook) {
   ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
   EXPECT_EQ(r.err, report("main", reported_tid(r), "by hand") + NOTE);
 }
+
+// The unwinder finds no catch frame on the thread's stack and refuses to start.
+TEST(PanicProcess, UnwinderRefusingToStartIsFatalWithItsReasonCode) {
+  ChildResult r = scenario("uncaught_thread");
+  EXPECT_TRUE(r.killed_by(SIGABRT)) << r.describe();
+  EXPECT_EQ(r.err, report("<unnamed>", reported_tid(r), "nowhere to go") + NOTE +
+                       "fatal runtime error: failed to initiate panic, error 5, aborting\n");
+}

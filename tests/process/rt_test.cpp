@@ -147,6 +147,26 @@ TEST(RtStartup, InvalidSigpipePolicyIsAnInitializationBug) {
   EXPECT_TRUE(ends_with(r.err, INIT_BUG)) << r.err;
 }
 
+TEST(RtExit, PanickingMainExitsWith101AfterDroppingThePayload) {
+  ChildResult r = quon_test::run({.program = "main_panic", .args = {"message"}});
+  EXPECT_TRUE(r.exited_with(101)) << r.describe();
+  EXPECT_NE(r.err.find("thread 'main' ("), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(":\nmain failed\n"), std::string::npos) << r.err;
+
+  r = quon_test::run({.program = "main_panic", .args = {"payload"}});
+  EXPECT_TRUE(r.exited_with(101)) << r.describe();
+  EXPECT_EQ(r.out, "payload dropped\n");
+  EXPECT_EQ(r.err, "");  // resumed unwinding runs no hook
+}
+
+TEST(RtExit, PanicWhileDroppingMainsPayloadIsFatal) {
+  ChildResult r = quon_test::run({.program = "main_panic", .args = {"bomb"}});
+  EXPECT_TRUE(r.killed_by(SIGABRT)) << r.describe();
+  EXPECT_NE(r.err.find("payload destructor panicked"), std::string::npos) << r.err;
+  EXPECT_TRUE(ends_with(r.err, "fatal runtime error: drop of the panic payload panicked, aborting\n"))
+      << r.err;
+}
+
 TEST(RtExit, ExitFromAnotherThreadWinsOverMainReturning) {
   ChildResult r = quon_test::run({.program = "exit_thread"});
   EXPECT_TRUE(r.exited_with(7)) << r.describe() << r.err;

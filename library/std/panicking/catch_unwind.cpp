@@ -1,7 +1,7 @@
+#include "panic_unwind/exception.h"
 #include "std/panic.h"
 #include "std/panicking/panic_count.h"
 
-extern "C" quon::core::any::AnyRef __quon_panic_cleanup(void* exception);
 
 namespace quon::std::panicking::catch_unwind {
 

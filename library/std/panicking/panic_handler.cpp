@@ -52,20 +52,15 @@ core::fmt::Result format_fmt(const void* self, core::fmt::Formatter* f) {
   if (p->string.is_some()) return f->write_str(p->string->as_str());
   return f->write_fmt(p->inner);
 }
+// Moving out leaves an empty string behind, which the payload's destructor then frees
+// (nothing: an empty string owns no buffer).
 AnyBox format_take_box(void* self) {
-  String& s = fill(static_cast<FormatStringPayload*>(self));
-  String taken = ::std::move(s);
-  s = String();
-  return box_value(::std::move(taken));
+  return box_value(::std::move(fill(static_cast<FormatStringPayload*>(self))));
 }
 AnyRef format_get(void* self) {
   return AnyRef{&fill(static_cast<FormatStringPayload*>(self)), &any_vtable_of<String>};
 }
 Str format_as_str(void*) { return Str{nullptr, 0}; }
-
-struct HandlerState {
-  const core::panic::PanicInfo* info;
-};
 
 [[noreturn]] void handle(const core::panic::PanicInfo* info) {
   const core::fmt::Arguments* message = info->message;

@@ -19,6 +19,7 @@ namespace quon::std::panicking::panic_handler {
 struct StaticStrPayload {
   Str text;
 };
+static_assert(sizeof(StaticStrPayload) == 8);
 extern const core::panic::PanicPayloadVTable STATIC_STR_PAYLOAD_VTABLE;
 
 struct FormatStringPayload {

@@ -12,6 +12,7 @@
 //   hook_panics  a hook that writes "hook call\n" and panics "in hook"
 //   hook_sets    a hook that calls set_hook
 //   take_default take_hook with none set, then the taken hook called by hand; exit 0
+//   uncaught_thread  a panic on a second thread with no catch frame above it
 #include <pthread.h>
 #include <sys/syscall.h>
 
@@ -55,6 +56,11 @@ void* thread_body(void*) {
   return nullptr;
 }
 
+void* uncaught_body(void*) {
+  say_tid();
+  boom("nowhere to go"_s);
+}
+
 quon::i32 body() {
   if (prog::arg_is(1, "literal")) {
     say_tid();
@@ -90,6 +96,12 @@ quon::i32 body() {
   if (prog::arg_is(1, "thread")) {
     pthread_t t;
     pthread_create(&t, nullptr, thread_body, nullptr);
+    pthread_join(t, nullptr);
+    return 0;
+  }
+  if (prog::arg_is(1, "uncaught_thread")) {
+    pthread_t t;
+    pthread_create(&t, nullptr, uncaught_body, nullptr);
     pthread_join(t, nullptr);
     return 0;
   }

@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "alloc/string.h"
 #include "core/fmt/num.h"
+#include "core/panic/panic_info.h"
 #include "core/panicking.h"
 #include "core/panicking/panic_const.h"
 #include "core/slice/copy_from_slice.h"
@@ -215,8 +217,9 @@ TEST(PanicMessagesDeathTest, NonUnwindingEntryPointsPrintAndAbort) {
                "0xf0123456789abcdef\n.*non-unwinding panic");
   EXPECT_DEATH(cp::panic_cannot_unwind(),
                "panic in a function that cannot unwind\n.*non-unwinding panic");
+  // No backtrace for this one, hence no note either.
   EXPECT_DEATH(cp::panic_in_cleanup(),
-               "panic in a destructor during cleanup\n.*non-unwinding panic");
+               "panic in a destructor during cleanup\nthread caused non-unwinding panic");
   EXPECT_DEATH(cp::panic_nounwind("stop here"_s), "stop here\n.*non-unwinding panic");
 }
 
@@ -233,4 +236,17 @@ TEST(PanicMessages, NonUnwindingFlagsReachTheHook) {
         cp::panic_nounwind_nobacktrace("x"_s);
       },
       "can_unwind=0 force_no_backtrace=1\nthread caused non-unwinding panic");
+}
+
+TEST(PanicMessages, PanicInfoDisplaysLocationAndMessage) {
+  static const Location loc{"lib/a.q"_s, 12, 30};
+  core::fmt::Arguments m = message_args();
+  core::panic::PanicInfo info{&m, &loc, true, false};
+  alloc::string::String out;
+  core::fmt::FormatArgument args[] = {
+      core::fmt::FormatArgument::from_value(&info, core::panic::panic_info::display_panic_info)};
+  const Str pieces[] = {"["_s, "]"_s};
+  core::fmt::Arguments a = core::fmt::Arguments::new_v1(pieces, args);
+  ASSERT_EQ(core::fmt::write(out.as_write(), &a), core::fmt::Result::Ok);
+  EXPECT_TRUE(out.as_str() == "[panicked at lib/a.q:12:30:\nvalues differ by 7]"_s);
 }

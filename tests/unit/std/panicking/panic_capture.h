@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 
 #include "core/panic/location.h"
@@ -60,5 +62,11 @@ class PanicCapture {
 
   HookRecord record;
 };
+
+template <class F>
+void die_on_panic(F&& f) {
+  auto r = ::quon::std::panic::catch_unwind(f);
+  if (r.is_err()) abort();
+}
 
 }  // namespace quon::test

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "alloc/string.h"
 #include "core/any.h"
@@ -211,4 +214,77 @@ TEST(PanicRuntime, AlwaysAbortFlagSkipsTheHook) {
         formatted_panic(9);
       },
       "^aborting due to panic at .*runtime_test.cpp:[0-9]+:[0-9]+:\ncode 9 failed\n$");
+}
+
+namespace {
+usize g_depth_seen[2];
+int g_depth_calls;
+
+// Caught inside a destructor that runs while another panic unwinds through it.
+struct PanicsWhileUnwinding {
+  ~PanicsWhileUnwinding() {
+    auto inner = panic::catch_unwind([] { core::panicking::panic("inner"_s, QUON_HERE); });
+    EXPECT_TRUE(inner.is_err());
+  }
+};
+}  // namespace
+
+TEST(PanicRuntime, APanicDuringUnwindingNestsAndBothAreCounted) {
+  test::PanicCapture cap;
+  g_depth_calls = 0;
+  panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo*) {
+    if (g_depth_calls < 2) g_depth_seen[g_depth_calls] = panicking::panic_count::get_count();
+    ++g_depth_calls;
+  }));
+  auto outer = panic::catch_unwind([] {
+    PanicsWhileUnwinding d;
+    core::panicking::panic("outer"_s, QUON_HERE);
+  });
+  ASSERT_TRUE(outer.is_err());
+  EXPECT_TRUE(panicking::payload_as_str(outer.err().get()) == "outer"_s);
+  ASSERT_EQ(g_depth_calls, 2);
+  EXPECT_EQ(g_depth_seen[0], 1u);
+  EXPECT_EQ(g_depth_seen[1], 2u);  // the default hook prints a full backtrace at this depth
+  EXPECT_EQ(panicking::panic_count::get_count(), 0u);
+  EXPECT_EQ(GLOBAL_PANIC_COUNT.load(), 0u);
+}
+
+namespace {
+std::atomic<int> g_hook_calls{0};
+std::atomic<int> g_hooks_dropped{0};
+struct CountingHook {
+  CountingHook() = default;
+  CountingHook(CountingHook&& o) : live(o.live) { o.live = false; }
+  ~CountingHook() {
+    if (live) g_hooks_dropped++;
+  }
+  void operator()(const panic::PanicHookInfo*) const { g_hook_calls++; }
+  bool live = true;
+};
+}  // namespace
+
+// Panicking threads run the hook under the read side while another thread keeps replacing
+// it: every panic runs exactly one hook, and every replaced hook is destroyed once.
+TEST(PanicRuntime, HookReplacementRacesWithPanickingThreads) {
+  constexpr int THREADS = 4, PANICS = 300, REPLACEMENTS = 200;
+  g_hook_calls = 0;
+  g_hooks_dropped = 0;
+  panicking::set_hook(panicking::make_hook(CountingHook{}));
+  std::vector<std::thread> threads;
+  std::atomic<int> caught{0};
+  for (int t = 0; t < THREADS; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < PANICS; ++i) {
+        auto r = panic::catch_unwind([] { formatted_panic(3); });
+        if (r.is_err()) caught++;
+      }
+    });
+  for (int i = 0; i < REPLACEMENTS; ++i) panicking::set_hook(panicking::make_hook(CountingHook{}));
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(caught.load(), THREADS * PANICS);
+  EXPECT_EQ(g_hook_calls.load(), THREADS * PANICS);
+  EXPECT_EQ(g_hooks_dropped.load(), REPLACEMENTS);
+  (void)panicking::take_hook();
+  EXPECT_EQ(g_hooks_dropped.load(), REPLACEMENTS + 1);
+  EXPECT_EQ(GLOBAL_PANIC_COUNT.load(), 0u);
 }

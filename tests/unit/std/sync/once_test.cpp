@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "../panicking/panic_capture.h"
+#include "core/panicking.h"
+
+using quon::operator""_s;
 using quon::std::sync::once::Once;
 using quon::std::sync::once::OnceState;
 namespace futex_once = quon::std::sys::sync::once::futex;
@@ -85,4 +89,43 @@ TEST(Once, WordStates) {
   runner.join();
   waiter.join();
   EXPECT_EQ(raw.state_and_queued.load(), futex_once::COMPLETE);
+}
+
+TEST(Once, PanickingInitialiserPoisonsUntilAForcedRunSucceeds) {
+  quon::test::PanicCapture cap;
+  Once once;
+  futex_once::Once& raw = reinterpret_cast<futex_once::Once&>(once);
+  EXPECT_EQ(cap.caught_text([&] {
+              once.call_once([] { quon::core::panicking::panic("initialiser failed"_s, QUON_HERE); });
+            }),
+            "initialiser failed");
+  EXPECT_EQ(raw.state_and_queued.load(), futex_once::POISONED);
+  int runs = 0;
+  EXPECT_EQ(cap.caught_text([&] { once.call_once([&] { ++runs; }); }),
+            "Once instance has previously been poisoned");
+  EXPECT_EQ(cap.caught_text([&] { once.wait(); }), "Once instance has previously been poisoned");
+  bool saw_poison = false;
+  once.call_once_force([&](const OnceState& s) {
+    saw_poison = s.poisoned;
+    ++runs;
+  });
+  EXPECT_TRUE(saw_poison);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(raw.state_and_queued.load(), futex_once::COMPLETE);
+}
+
+TEST(Once, WaitForceWaitsThroughPoisonForAForcedRun) {
+  quon::test::PanicCapture cap;
+  Once once;
+  (void)cap.caught_text([&] {
+    once.call_once([] { quon::core::panicking::panic("first run"_s, QUON_HERE); });
+  });
+  std::atomic<bool> forced{false};
+  std::thread waiter([&] {
+    once.wait_force();
+    EXPECT_TRUE(forced.load());
+  });
+  usleep(20000);
+  once.call_once_force([&](const OnceState&) { forced.store(true); });
+  waiter.join();
 }

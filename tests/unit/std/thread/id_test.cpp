@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "std/thread/current/id.h"
+#include "../panicking/panic_capture.h"
 
 using namespace quon::std::thread;
 
@@ -44,12 +45,13 @@ TEST(ThreadId, CurrentIdIsAssignedOnceAndKept) {
   EXPECT_NE(current::id::get_or_init().as_u64(), a);  // another thread, another id
 }
 
-TEST(ThreadIdDeathTest, ExhaustedCounterPanics) {
-  EXPECT_DEATH(
-      {
-        THREAD_ID_COUNTER.store(~quon::u64(0) - 1);
-        (void)ThreadId::new_();  // the last identifier there is
-        (void)ThreadId::new_();
-      },
-      "failed to generate unique thread ID: bitspace exhausted");
+TEST(ThreadId, ExhaustedCounterPanicsAndHandsOutNothing) {
+  quon::u64 saved = THREAD_ID_COUNTER.load();
+  quon::test::PanicCapture cap;
+  THREAD_ID_COUNTER.store(~quon::u64(0) - 1);
+  EXPECT_EQ(ThreadId::new_().as_u64(), ~quon::u64(0));  // the last identifier there is
+  EXPECT_EQ(cap.caught_text([] { (void)ThreadId::new_(); }),
+            "failed to generate unique thread ID: bitspace exhausted");
+  EXPECT_EQ(THREAD_ID_COUNTER.load(), ~quon::u64(0));
+  THREAD_ID_COUNTER.store(saved);
 }

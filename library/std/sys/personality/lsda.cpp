@@ -1,6 +1,6 @@
-#include "std/sys/personality/dwarf/eh.h"
+#include "std/sys/personality/lsda.h"
 
-namespace quon::std::sys::personality::dwarf::eh {
+namespace quon::std::sys::personality::lsda {
 
 namespace {
 Result<EHAction, Unit> action(EHActionKind kind, usize landing_pad = 0) {
@@ -8,7 +8,7 @@ Result<EHAction, Unit> action(EHActionKind kind, usize landing_pad = 0) {
 }
 }  // namespace
 
-Result<usize, Unit> read_encoded_offset(DwarfReader& reader, u8 encoding) {
+Result<usize, Unit> read_encoded_offset(ByteReader& reader, u8 encoding) {
   if (encoding & 0xf0) return Err(Unit{});
   switch (encoding) {
     case DW_EH_PE_absptr:
@@ -31,7 +31,8 @@ Result<usize, Unit> read_encoded_offset(DwarfReader& reader, u8 encoding) {
   }
 }
 
-Result<usize, Unit> read_encoded_pointer(DwarfReader& reader, const EHContext& ctx, u8 encoding) {
+Result<usize, Unit> read_encoded_pointer(ByteReader& reader, const EHContext& ctx,
+                                         u8 encoding) {
   if (encoding == DW_EH_PE_omit) return Err(Unit{});
 
   usize base;
@@ -82,7 +83,7 @@ EHAction interpret_cs_action(const u8* action_table, u64 cs_action_entry, usize 
   if (cs_action_entry == 0) return EHAction{EHActionKind::Cleanup, landing_pad};
   // Only the first action record matters: the next-record link after the filter is
   // never followed, since no Quon frame needs more than one action.
-  DwarfReader reader{action_table + (cs_action_entry - 1)};
+  ByteReader reader{action_table + (cs_action_entry - 1)};
   i64 ttype_index = reader.read_sleb128();
   if (ttype_index == 0) return EHAction{EHActionKind::Cleanup, landing_pad};
   if (ttype_index > 0) return EHAction{EHActionKind::Catch, landing_pad};
@@ -92,7 +93,7 @@ EHAction interpret_cs_action(const u8* action_table, u64 cs_action_entry, usize 
 Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx) {
   if (lsda == nullptr) return action(EHActionKind::None);
 
-  DwarfReader reader{lsda};
+  ByteReader reader{lsda};
   u8 lpad_base_encoding = reader.read<u8>();
   usize lpad_base = ctx.func_start;
   if (lpad_base_encoding != DW_EH_PE_omit) {
@@ -138,4 +139,4 @@ Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx) {
   return action(EHActionKind::Terminate);
 }
 
-}  // namespace quon::std::sys::personality::dwarf::eh
+}  // namespace quon::std::sys::personality::lsda

@@ -1,4 +1,4 @@
-#include "std/sys/personality/gcc.h"
+#include "std/sys/personality/eh_personality.h"
 
 #include <gtest/gtest.h>
 #include <setjmp.h>
@@ -143,4 +143,21 @@ TEST(Personality, ForcedUnwindPassesAFilter) {
     FAIL() << "forced unwind returned " << state.result;
   }
   EXPECT_EQ(rec.count, 0);  // the filter's landing pad did not run
+}
+
+TEST(Personality, ForcedUnwindStopsAtAFrameThatMustNotUnwind) {
+  // The cleanup phase's answer for such a frame is a fatal phase-2 error, which the
+  // unwinder hands back to the one who forced the unwind.
+  static Forced state;
+  forced = &state;
+  ::memcpy(&state.exception.exception_class, "TESTTEST", 8);
+  static LandingRecord rec;
+  volatile int marker = 0;
+  state.stop_above = reinterpret_cast<usize>(&marker);
+  if (setjmp(state.back) == 0) {
+    EXPECT_EQ(quon_test_uncovered_frame(force, nullptr, &rec), 0);
+    EXPECT_EQ(state.result, unwind::FATAL_PHASE2_ERROR);
+  } else {
+    FAIL() << "the forced unwind passed the frame";
+  }
 }

@@ -6,15 +6,15 @@
 // are read 7 bits per byte, least significant group first, into 64 bits (groups past the
 // 64th bit are dropped).
 //
-//   DwarfReader r{lsda};
+//   ByteReader r{lsda};
 //   u8 encoding = r.read<u8>();   u64 length = r.read_uleb128();
 #pragma once
 
 #include "core/types.h"
 
-namespace quon::std::sys::personality::dwarf {
+namespace quon::std::sys::personality::reader {
 
-struct DwarfReader {
+struct ByteReader {
   const u8* ptr;
 
   template <class T>
@@ -52,4 +52,4 @@ struct DwarfReader {
   }
 };
 
-}  // namespace quon::std::sys::personality::dwarf
+}  // namespace quon::std::sys::personality::reader

@@ -1,7 +1,7 @@
 // The personality routine of every Quon frame, and of the library's own C++ frames.
 //
 // The unwinder calls `quon_eh_personality` once per frame and phase. It reads the frame's
-// exception table (dwarf/eh.h) and answers: continue unwinding, a handler was found
+// exception table (lsda.h) and answers: continue unwinding, a handler was found
 // (search phase), or install the landing pad (cleanup phase, with the exception in eax
 // and 0 in edx). It never looks at the exception's class: cleanups run for foreign
 // exceptions too, and the catch frame rejects them later. A malformed table is a fatal

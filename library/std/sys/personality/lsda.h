@@ -2,8 +2,8 @@
 // does this frame have a cleanup or a catch for the IP at which the exception passes?
 //
 // Independent of the unwinder: the caller supplies the frame facts in an `EHContext`
-// (the unwind glue in gcc.cpp fills it from the unwinder's context; tests fill it by
-// hand over byte arrays). Quon does not match exception types, so the type table is
+// (the unwind glue in eh_personality.cpp fills it from the unwinder's context; tests
+// fill it by hand over byte arrays). Quon does not match exception types, so the type table is
 // never read: a positive type filter is a catch of anything, a negative one a filter.
 // Every malformed or unsupported encoding is an error (the personality routine turns it
 // into a fatal phase-1 error); the table is trusted to be as long as it says.
@@ -15,9 +15,11 @@
 
 #include "core/result.h"
 #include "core/types.h"
-#include "std/sys/personality/dwarf.h"
+#include "std/sys/personality/reader.h"
 
-namespace quon::std::sys::personality::dwarf::eh {
+namespace quon::std::sys::personality::lsda {
+
+using reader::ByteReader;
 
 // Pointer encodings: the low nibble is the value's format, bits 4-6 its base, bit 7
 // indirection.
@@ -70,10 +72,11 @@ EHAction interpret_cs_action(const u8* action_table, u64 cs_action_entry, usize 
 
 // An offset in one of the fixed or LEB128 formats (low nibble of `encoding`; the high
 // nibble must be 0), truncated to the address width.
-Result<usize, Unit> read_encoded_offset(DwarfReader& reader, u8 encoding);
+Result<usize, Unit> read_encoded_offset(ByteReader& reader, u8 encoding);
 
 // A pointer with its base applied (absolute, pc-, text-, data-, function-relative or
 // aligned) and, for indirect encodings, loaded through.
-Result<usize, Unit> read_encoded_pointer(DwarfReader& reader, const EHContext& ctx, u8 encoding);
+Result<usize, Unit> read_encoded_pointer(ByteReader& reader, const EHContext& ctx,
+                                         u8 encoding);
 
-}  // namespace quon::std::sys::personality::dwarf::eh
+}  // namespace quon::std::sys::personality::lsda

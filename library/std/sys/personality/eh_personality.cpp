@@ -1,12 +1,12 @@
-#include "std/sys/personality/gcc.h"
+#include "std/sys/personality/eh_personality.h"
 
-#include "std/sys/personality/dwarf/eh.h"
+#include "std/sys/personality/lsda.h"
 
 using namespace quon;
 using namespace quon::std::sys::personality;
-using dwarf::eh::EHAction;
-using dwarf::eh::EHActionKind;
-using dwarf::eh::EHContext;
+using lsda::EHAction;
+using lsda::EHActionKind;
+using lsda::EHContext;
 
 namespace {
 
@@ -23,7 +23,7 @@ Result<EHAction, Unit> find_eh_action(unwind::UnwindContext* context) {
   if (ip_before_insn == 0) ip -= 1;
   EHContext ctx{ip, _Unwind_GetRegionStart(context), _Unwind_GetTextRelBase(context),
                 _Unwind_GetDataRelBase(context)};
-  return dwarf::eh::find_eh_action(lsda, ctx);
+  return lsda::find_eh_action(lsda, ctx);
 }
 
 unwind::ReasonCode install(unwind::UnwindException* exception, unwind::UnwindContext* context,

@@ -1,4 +1,4 @@
-#include "std/sys/personality/dwarf/eh.h"
+#include "std/sys/personality/lsda.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 using namespace quon;
-using namespace quon::std::sys::personality::dwarf::eh;
+using namespace quon::std::sys::personality::lsda;
 
 namespace {
 
