@@ -79,13 +79,15 @@ BENCHMARK(BM_posix_memalign)->Args({64, 64});
 BENCHMARK(BM_quon_vec_push)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_std_vector_push)->Arg(1000)->Arg(100000);
 
-// Console output as usual, plus the real time per iteration of every run by name.
+// Console output as usual, plus the real time per iteration of every case by name (the
+// mean when the run is repeated).
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> times;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
+      if (r.run_type == Run::RT_Iteration || mean) times[r.run_name.str()] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
