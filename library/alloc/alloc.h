@@ -3,41 +3,49 @@
 //
 // Compiled code and the library allocate with `__quon_alloc` and friends (size, align);
 // a null result means failure, which infallible callers turn into `handle_alloc_error`
-// (a message and abort). Boxed values come from `exchange_malloc`.
+// (a message and abort). Callers guarantee a non-zero size for allocation and for the new
+// size of a reallocation, a valid layout, and the same (size, align) on release as at
+// allocation. Boxed values come from `exchange_malloc`.
 //
 //   void* p = __quon_alloc(64, 16);   if (!p) alloc::alloc::handle_alloc_error({64, 16});
 //   __quon_dealloc(p, 64, 16);
 #pragma once
 
+#include "core/alloc/layout.h"
 #include "core/types.h"
 
 extern "C" {
 void* __quon_alloc(quon::usize size, quon::usize align);
 void __quon_dealloc(void* ptr, quon::usize size, quon::usize align);
+// Null on failure; the old block is then unchanged and still owned by the caller.
 void* __quon_realloc(void* ptr, quon::usize old_size, quon::usize align, quon::usize new_size);
 void* __quon_alloc_zeroed(quon::usize size, quon::usize align);
 [[noreturn]] void __quon_alloc_error_handler(quon::usize size, quon::usize align);
+// The should-panic switch: non-zero turns allocation failure into an unwinding panic. This
+// library returns 0, so allocation failure aborts.
 quon::u8 __quon_alloc_error_handler_should_panic_v2();
+// Empty marker that compiled code calls before allocating.
 void __quon_no_alloc_shim_is_unstable_v2();
+// The handler used when no standard-library handler is linked: a panic with the message
+// (non-unwinding unless the switch says otherwise).
 [[noreturn]] void __rdl_alloc_error_handler(quon::usize size, quon::usize align);
 }
 
-namespace quon::core::alloc::layout {
-// (size, alignment). Valid when align is a power of two and size <= 0x80000000 - align.
-struct Layout {
-  usize size;
-  usize align;
-  static bool is_size_align_valid(usize size, usize align);
-};
-static_assert(sizeof(Layout) == 8);
-}  // namespace quon::core::alloc::layout
-
-namespace quon {
-using core::alloc::layout::Layout;
-}
-
 namespace quon::alloc::alloc {
+
+// Reports a failed allocation of `layout` through `__quon_alloc_error_handler`.
 [[noreturn, gnu::cold]] void handle_alloc_error(Layout layout);
+// The compile-time-evaluation branch of `handle_alloc_error`: panics with
+// "allocation failed".
+[[noreturn, gnu::cold]] void ct_error();
 // Boxed values: size 0 gives the dangling pointer equal to align; failure does not return.
 void* exchange_malloc(usize size, usize align);
+
+// "memory allocation of {} bytes failed": the text of allocation failure. The default hook
+// writes it as a line; the panicking handlers use it without the newline.
+inline constexpr Str OOM_PREFIX = Str::lit("memory allocation of ");
+inline constexpr char OOM_LINE_SUFFIX_TEXT[] = " bytes failed\n";
+inline constexpr Str OOM_LINE_SUFFIX = Str::lit(OOM_LINE_SUFFIX_TEXT);
+inline constexpr Str OOM_SUFFIX = Str{OOM_LINE_SUFFIX_TEXT, OOM_LINE_SUFFIX.len - 1};
+
 }  // namespace quon::alloc::alloc

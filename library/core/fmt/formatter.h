@@ -44,7 +44,9 @@ struct FmtVTable {
 static_assert(sizeof(FmtVTable) == 16);
 
 // The shared defaults of the sink interface: write_char encodes UTF-8 into a local buffer
-// and calls write_str; write_fmt runs the engine on the sink itself.
+// and calls write_str; write_fmt runs the engine on the sink itself. Tables for C++ sink
+// types (filled with these defaults where the type has no own operation), the table of
+// the `Formatter` as a sink and the forwarding table are in core/fmt/write.h.
 Result default_write_char(WriteRef sink, u32 c);
 Result default_write_fmt(WriteRef sink, const Arguments* args);
 
@@ -131,6 +133,8 @@ Result display_char(const void* c /* u32* */, Formatter* f);
 Result display_bool(const void* b /* bool* */, Formatter* f);
 Result display_error(const void* e /* Error* */, Formatter* f);
 Result debug_error(const void* e /* Error* */, Formatter* f);
+// Display and Debug of a nested record are the same: the record with its own options.
 Result display_arguments(const void* a /* Arguments* */, Formatter* f);
+Result debug_arguments(const void* a /* Arguments* */, Formatter* f);
 
 }  // namespace quon::core::fmt

@@ -1,12 +1,14 @@
 // `Location`: the source position a panic reports, fixed at compile time.
 //
 // Panicking functions that track their caller receive the caller's `Location`; library
-// code that panics on its own behalf names its own with `QUON_HERE`.
+// code that panics on its own behalf names its own with `QUON_HERE`. Its Display is
+// "file:line:col" (`location::display_location`).
 //
 //   core::panicking::panic("attempt to add with overflow"_s, QUON_HERE);
 #pragma once
 
 #include <cstddef>
+#include <source_location>
 #include <type_traits>
 
 #include "core/slice.h"
@@ -26,6 +28,16 @@ static_assert(::std::is_trivially_copyable_v<Location>);
 
 }  // namespace quon::core::panic
 
+namespace quon::core::fmt {
+class Formatter;
+enum class Result : u8;
+}  // namespace quon::core::fmt
+
+namespace quon::core::panic::location {
+// Display of a `Location`: "{}:{}:{}" with file, line and column in decimal.
+fmt::Result display_location(const void* loc /* Location* */, fmt::Formatter* f);
+}  // namespace quon::core::panic::location
+
 namespace quon {
 using core::panic::Location;
 }
@@ -35,6 +47,7 @@ using core::panic::Location;
 #define QUON_HERE                                                                        \
   ([]() -> const ::quon::core::panic::Location* {                                        \
     static constexpr ::quon::core::panic::Location loc{                                  \
-        ::quon::Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__, __builtin_COLUMN()};      \
+        ::quon::Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__,                             \
+        ::std::source_location::current().column()};                                     \
     return &loc;                                                                         \
   }())

@@ -8,6 +8,7 @@
 
 #include "core/fmt/arguments.h"
 #include "core/fmt/formatter.h"
+#include "core/slice.h"
 #include "core/types.h"
 
 namespace quon::std::sys::stdio::unix {
@@ -18,6 +19,8 @@ struct Stderr {
   i32 write_all(const char* data, usize len);
   // Formats into descriptor 2 through `write_all`; true when everything was written.
   bool write_fmt(const core::fmt::Arguments* args);
+  // The `core::fmt::Write` side: `write_all` with the error reduced to fmt's failure.
+  core::fmt::Result write_str(Str s);
   core::fmt::WriteRef as_write();
 };
 

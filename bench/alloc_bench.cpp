@@ -1,0 +1,119 @@
+// The allocator entry points against the C allocator they forward to, and vector growth
+// against std::vector. After the run, one ratio line per case (quon time / peer time).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "alloc/alloc.h"
+#include "alloc/vec.h"
+
+namespace {
+
+// Blocks held at once per iteration, so the allocator sees a realistic free-list shape.
+constexpr int BATCH = 64;
+
+void BM_quon_alloc(benchmark::State& state) {
+  const size_t size = size_t(state.range(0)), align = size_t(state.range(1));
+  void* blocks[BATCH];
+  for (auto _ : state) {
+    for (int i = 0; i < BATCH; ++i) blocks[i] = __quon_alloc(size, align);
+    benchmark::DoNotOptimize(blocks);
+    for (int i = 0; i < BATCH; ++i) __quon_dealloc(blocks[i], size, align);
+  }
+  state.SetItemsProcessed(state.iterations() * BATCH);
+}
+
+void BM_malloc(benchmark::State& state) {
+  const size_t size = size_t(state.range(0));
+  void* blocks[BATCH];
+  for (auto _ : state) {
+    for (int i = 0; i < BATCH; ++i) blocks[i] = malloc(size);
+    benchmark::DoNotOptimize(blocks);
+    for (int i = 0; i < BATCH; ++i) free(blocks[i]);
+  }
+  state.SetItemsProcessed(state.iterations() * BATCH);
+}
+
+void BM_posix_memalign(benchmark::State& state) {
+  const size_t size = size_t(state.range(0)), align = size_t(state.range(1));
+  void* blocks[BATCH];
+  for (auto _ : state) {
+    for (int i = 0; i < BATCH; ++i) {
+      if (posix_memalign(&blocks[i], align, size) != 0) blocks[i] = nullptr;
+    }
+    benchmark::DoNotOptimize(blocks);
+    for (int i = 0; i < BATCH; ++i) free(blocks[i]);
+  }
+  state.SetItemsProcessed(state.iterations() * BATCH);
+}
+
+void BM_quon_vec_push(benchmark::State& state) {
+  const uint32_t n = uint32_t(state.range(0));
+  for (auto _ : state) {
+    quon::Vec<uint32_t> v;
+    for (uint32_t i = 0; i < n; ++i) v.push(i);
+    benchmark::DoNotOptimize(v.as_ptr());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_std_vector_push(benchmark::State& state) {
+  const uint32_t n = uint32_t(state.range(0));
+  for (auto _ : state) {
+    std::vector<uint32_t> v;
+    for (uint32_t i = 0; i < n; ++i) v.push_back(i);
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// size, align: small blocks on the plain path, then one on the aligned path.
+BENCHMARK(BM_quon_alloc)->Args({16, 8})->Args({24, 4})->Args({100, 8})->Args({64, 64});
+BENCHMARK(BM_malloc)->Args({16, 8})->Args({24, 4})->Args({100, 8});
+BENCHMARK(BM_posix_memalign)->Args({64, 64});
+BENCHMARK(BM_quon_vec_push)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_std_vector_push)->Arg(1000)->Arg(100000);
+
+// Console output as usual, plus the real time per iteration of every case by name (the
+// mean when the run is repeated).
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> times;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
+      if (r.run_type == Run::RT_Iteration || mean) times[r.run_name.str()] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+void ratio(const CollectingReporter& rep, const char* peer, const char* label,
+           const std::string& ours, const std::string& theirs) {
+  auto a = rep.times.find(ours), b = rep.times.find(theirs);
+  if (a == rep.times.end() || b == rep.times.end() || b->second == 0) return;
+  std::printf("ratio quon/%s %s: %.3f\n", peer, label, a->second / b->second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  CollectingReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  benchmark::Shutdown();
+  ratio(rep, "malloc", "16/8", "BM_quon_alloc/16/8", "BM_malloc/16/8");
+  ratio(rep, "malloc", "24/4", "BM_quon_alloc/24/4", "BM_malloc/24/4");
+  ratio(rep, "malloc", "100/8", "BM_quon_alloc/100/8", "BM_malloc/100/8");
+  ratio(rep, "posix_memalign", "64/64", "BM_quon_alloc/64/64", "BM_posix_memalign/64/64");
+  ratio(rep, "std::vector", "push 1000", "BM_quon_vec_push/1000", "BM_std_vector_push/1000");
+  ratio(rep, "std::vector", "push 100000", "BM_quon_vec_push/100000",
+        "BM_std_vector_push/100000");
+  return 0;
+}

@@ -1,0 +1,371 @@
+// core::fmt::write against snprintf and {fmt} (format_to_n) on the same log-style records,
+// each rendered into a fixed-size stack buffer. After the runs it prints one line per
+// record and peer: "ratio quon/<peer> <record>: <quon time / peer time>" (below 1 is
+// faster than the peer).
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <map>
+#include <string>
+
+#include "core/fmt/formatter.h"
+#include "core/fmt/num.h"
+#include "core/fmt/write.h"
+
+using namespace quon;
+using namespace quon::core::fmt;
+namespace num = quon::core::fmt::num;
+
+namespace {
+
+// Truncating fixed-capacity sink, like a stack line buffer.
+struct BufSink {
+  char* buf;
+  usize cap;
+  usize len = 0;
+  Result write_str(Str s) {
+    usize n = s.len <= cap - len ? s.len : cap - len;
+    std::memcpy(buf + len, s.ptr, n);
+    len += n;
+    return Result::Ok;
+  }
+  // Fill arrives one character per call; ASCII goes straight in, like the String sink.
+  Result write_char(u32 c) {
+    if (c < 0x80) {
+      if (len < cap) buf[len++] = char(c);
+      return Result::Ok;
+    }
+    u8 enc[4];
+    usize n = core::char_::methods::encode_utf8_raw_unchecked(c, enc);
+    return write_str(Str{reinterpret_cast<const char*>(enc), n});
+  }
+};
+
+constexpr usize BUF = 256;
+
+// The records: values taken from volatile storage so nothing folds at compile time.
+volatile u32 g_id = 48213;
+volatile u32 g_port = 8080;
+volatile i32 g_delta = -1234;
+volatile u64 g_bytes = 9876543210ull;
+const char* volatile g_user = "alice";
+const char* volatile g_host = "example.org";
+
+// "user {} logged in from {}:{} (id {})\n"
+void quon_plain(benchmark::State& st) {
+  char buf[BUF];
+  for (auto _ : st) {
+    Str user = Str::from_cstr(g_user);
+    Str host = Str::from_cstr(g_host);
+    u32 port = g_port, id = g_id;
+    static constexpr Str pieces[] = {Str::lit("user "), Str::lit(" logged in from "),
+                                     Str::lit(":"), Str::lit(" (id "), Str::lit(")\n")};
+    const FormatArgument args[] = {FormatArgument::from_value(&user, &display_str),
+                                   FormatArgument::from_value(&host, &display_str),
+                                   FormatArgument::from_value(&port, &num::display_u32),
+                                   FormatArgument::from_value(&id, &num::display_u32)};
+    Arguments a = Arguments::new_v1(pieces, args);
+    BufSink sink{buf, BUF};
+    benchmark::DoNotOptimize(write(as_write(sink), &a));
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+void snprintf_plain(benchmark::State& st) {
+  char buf[BUF];
+  for (auto _ : st) {
+    int n = std::snprintf(buf, BUF, "user %s logged in from %s:%u (id %u)\n", g_user, g_host,
+                          unsigned(g_port), unsigned(g_id));
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+void fmt_plain(benchmark::State& st) {
+  char buf[BUF];
+  for (auto _ : st) {
+    const char* user = g_user;
+    const char* host = g_host;
+    auto r = fmt::format_to_n(buf, BUF, "user {} logged in from {}:{} (id {})\n", user, host,
+                              u32(g_port), u32(g_id));
+    benchmark::DoNotOptimize(r.size);
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+
+// "[{:>8}] {:-<12}|{:06}|{:#x}|{}\n": right-aligned text, custom fill, zero padding,
+// alternate hexadecimal, a signed value.
+constexpr ArgumentSpec make_spec(u32 position, u32 flag_word, u16 width) {
+  return ArgumentSpec{CountSpec{CountTag::Implied, 0, 0},
+                      CountSpec{width ? CountTag::Is : CountTag::Implied, width, 0}, position,
+                      flag_word | (width ? flags::WIDTH : 0)};
+}
+constexpr u32 ALIGN_LEFT = 0u << flags::ALIGN_SHIFT;
+constexpr u32 ALIGN_RIGHT = 1u << flags::ALIGN_SHIFT;
+constexpr u32 ALIGN_NONE = 3u << flags::ALIGN_SHIFT;
+
+void quon_padded(benchmark::State& st) {
+  char buf[BUF];
+  static constexpr Str pieces[] = {Str::lit("["), Str::lit("] "), Str::lit("|"),
+                                   Str::lit("|"), Str::lit("|"), Str::lit("\n")};
+  static constexpr ArgumentSpec specs[] = {
+      make_spec(0, flags::ALWAYS_SET | ALIGN_RIGHT | ' ', 8),
+      make_spec(1, flags::ALWAYS_SET | ALIGN_LEFT | '-', 12),
+      make_spec(2, flags::ALWAYS_SET | ALIGN_NONE | flags::SIGN_AWARE_ZERO_PAD | ' ', 6),
+      make_spec(4, flags::ALWAYS_SET | ALIGN_NONE | flags::ALTERNATE | ' ', 0),
+      make_spec(3, flags::DEFAULT, 0),
+  };
+  for (auto _ : st) {
+    Str user = Str::from_cstr(g_user);
+    Str host = Str::from_cstr(g_host);
+    u32 id = g_id;
+    i32 delta = g_delta;
+    // The same value once in decimal and once in hexadecimal: two entries.
+    const FormatArgument args[] = {FormatArgument::from_value(&user, &display_str),
+                                   FormatArgument::from_value(&host, &display_str),
+                                   FormatArgument::from_value(&id, &num::display_u32),
+                                   FormatArgument::from_value(&delta, &num::display_i32),
+                                   FormatArgument::from_value(&id, &num::lower_hex_u32)};
+    Arguments a = Arguments::new_v1_formatted(pieces, args, specs);
+    BufSink sink{buf, BUF};
+    benchmark::DoNotOptimize(write(as_write(sink), &a));
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+void snprintf_padded(benchmark::State& st) {
+  char buf[BUF];
+  for (auto _ : st) {
+    // printf has no custom fill: the dashes come from a precision-cut run of dashes.
+    const char* host = g_host;
+    int hl = int(std::strlen(host));
+    int n = std::snprintf(buf, BUF, "[%8s] %s%.*s|%06u|%#x|%d\n", g_user, host,
+                          hl < 12 ? 12 - hl : 0, "------------", unsigned(g_id),
+                          unsigned(g_id), int(g_delta));
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+void fmt_padded(benchmark::State& st) {
+  char buf[BUF];
+  for (auto _ : st) {
+    const char* user = g_user;
+    const char* host = g_host;
+    u32 id = g_id;
+    auto r = fmt::format_to_n(buf, BUF, "[{:>8}] {:-<12}|{:06}|{:#x}|{}\n", user, host, id, id,
+                              i32(g_delta));
+    benchmark::DoNotOptimize(r.size);
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+
+// "t={} n={} bytes={} delta={}\n": integers only.
+void quon_ints(benchmark::State& st) {
+  char buf[BUF];
+  static constexpr Str pieces[] = {Str::lit("t="), Str::lit(" n="), Str::lit(" bytes="),
+                                   Str::lit(" delta="), Str::lit("\n")};
+  for (auto _ : st) {
+    u32 t = g_id, n = g_port;
+    u64 bytes = g_bytes;
+    i32 delta = g_delta;
+    const FormatArgument args[] = {FormatArgument::from_value(&t, &num::display_u32),
+                                   FormatArgument::from_value(&n, &num::display_u32),
+                                   FormatArgument::from_value(&bytes, &num::display_u64),
+                                   FormatArgument::from_value(&delta, &num::display_i32)};
+    Arguments a = Arguments::new_v1(pieces, args);
+    BufSink sink{buf, BUF};
+    benchmark::DoNotOptimize(write(as_write(sink), &a));
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+void snprintf_ints(benchmark::State& st) {
+  char buf[BUF];
+  for (auto _ : st) {
+    int n = std::snprintf(buf, BUF, "t=%u n=%u bytes=%llu delta=%d\n", unsigned(g_id),
+                          unsigned(g_port), static_cast<unsigned long long>(g_bytes),
+                          int(g_delta));
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+void fmt_ints(benchmark::State& st) {
+  char buf[BUF];
+  for (auto _ : st) {
+    auto r = fmt::format_to_n(buf, BUF, "t={} n={} bytes={} delta={}\n", u32(g_id), u32(g_port),
+                              u64(g_bytes), i32(g_delta));
+    benchmark::DoNotOptimize(r.size);
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+
+// "{:>60}|\n" of a 44-byte text: the width makes the engine count characters.
+const char* volatile g_long = "the quick brown fox jumps over the lazy dog!";
+constexpr Str LONG_PIECES[] = {Str::lit(""), Str::lit("|\n")};
+constexpr ArgumentSpec LONG_SPECS[] = {make_spec(0, flags::ALWAYS_SET | ALIGN_RIGHT | ' ', 60)};
+
+usize quon_long_once(char* buf) {
+  Str text = Str::from_cstr(g_long);
+  const FormatArgument args[] = {FormatArgument::from_value(&text, &display_str)};
+  Arguments a = Arguments::new_v1_formatted(LONG_PIECES, args, LONG_SPECS);
+  BufSink sink{buf, BUF};
+  benchmark::DoNotOptimize(write(as_write(sink), &a));
+  return sink.len;
+}
+void quon_long(benchmark::State& st) {
+  char buf[BUF];
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(quon_long_once(buf));
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+void snprintf_long(benchmark::State& st) {
+  char buf[BUF];
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(std::snprintf(buf, BUF, "%60s|\n", g_long));
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+void fmt_long(benchmark::State& st) {
+  char buf[BUF];
+  for (auto _ : st) {
+    auto r = fmt::format_to_n(buf, BUF, "{:>60}|\n", static_cast<const char*>(g_long));
+    benchmark::DoNotOptimize(r.size);
+    benchmark::DoNotOptimize(buf[0]);
+  }
+}
+
+// The three renderings must agree, or the comparison means nothing.
+bool outputs_agree() {
+  char a[BUF], b[BUF], c[BUF];
+  bool ok = true;
+  auto check = [&](const char* name, usize qa) {
+    std::string q(a, qa), s(b), f(c);
+    if (q != s || q != f) {
+      std::fprintf(stderr, "outputs differ for %s:\n  quon     %s  snprintf %s  fmt      %s",
+                   name, q.c_str(), s.c_str(), f.c_str());
+      ok = false;
+    }
+  };
+  {
+    Str user = Str::from_cstr(g_user), host = Str::from_cstr(g_host);
+    u32 port = g_port, id = g_id;
+    static constexpr Str pieces[] = {Str::lit("user "), Str::lit(" logged in from "),
+                                     Str::lit(":"), Str::lit(" (id "), Str::lit(")\n")};
+    const FormatArgument args[] = {FormatArgument::from_value(&user, &display_str),
+                                   FormatArgument::from_value(&host, &display_str),
+                                   FormatArgument::from_value(&port, &num::display_u32),
+                                   FormatArgument::from_value(&id, &num::display_u32)};
+    Arguments r = Arguments::new_v1(pieces, args);
+    BufSink sink{a, BUF};
+    (void)write(as_write(sink), &r);
+    std::snprintf(b, BUF, "user %s logged in from %s:%u (id %u)\n", g_user, g_host,
+                  unsigned(g_port), unsigned(g_id));
+    *fmt::format_to_n(c, BUF - 1, "user {} logged in from {}:{} (id {})\n",
+                      static_cast<const char*>(g_user), static_cast<const char*>(g_host),
+                      u32(g_port), u32(g_id)).out = 0;
+    check("plain", sink.len);
+  }
+  {
+    static constexpr Str pieces[] = {Str::lit("["), Str::lit("] "), Str::lit("|"),
+                                     Str::lit("|"), Str::lit("|"), Str::lit("\n")};
+    ArgumentSpec specs[] = {
+        make_spec(0, flags::ALWAYS_SET | ALIGN_RIGHT | ' ', 8),
+        make_spec(1, flags::ALWAYS_SET | ALIGN_LEFT | '-', 12),
+        make_spec(2, flags::ALWAYS_SET | ALIGN_NONE | flags::SIGN_AWARE_ZERO_PAD | ' ', 6),
+        make_spec(4, flags::ALWAYS_SET | ALIGN_NONE | flags::ALTERNATE | ' ', 0),
+        make_spec(3, flags::DEFAULT, 0),
+    };
+    Str user = Str::from_cstr(g_user), host = Str::from_cstr(g_host);
+    u32 id = g_id;
+    i32 delta = g_delta;
+    const FormatArgument args[] = {FormatArgument::from_value(&user, &display_str),
+                                   FormatArgument::from_value(&host, &display_str),
+                                   FormatArgument::from_value(&id, &num::display_u32),
+                                   FormatArgument::from_value(&delta, &num::display_i32),
+                                   FormatArgument::from_value(&id, &num::lower_hex_u32)};
+    Arguments r = Arguments::new_v1_formatted(pieces, args, specs);
+    BufSink sink{a, BUF};
+    (void)write(as_write(sink), &r);
+    int hl = int(std::strlen(g_host));
+    std::snprintf(b, BUF, "[%8s] %s%.*s|%06u|%#x|%d\n", g_user, g_host, hl < 12 ? 12 - hl : 0,
+                  "------------", unsigned(g_id), unsigned(g_id), int(g_delta));
+    *fmt::format_to_n(c, BUF - 1, "[{:>8}] {:-<12}|{:06}|{:#x}|{}\n",
+                      static_cast<const char*>(g_user), static_cast<const char*>(g_host), id, id,
+                      delta).out = 0;
+    check("padded", sink.len);
+  }
+  {
+    static constexpr Str pieces[] = {Str::lit("t="), Str::lit(" n="), Str::lit(" bytes="),
+                                     Str::lit(" delta="), Str::lit("\n")};
+    u32 t = g_id, n = g_port;
+    u64 bytes = g_bytes;
+    i32 delta = g_delta;
+    const FormatArgument args[] = {FormatArgument::from_value(&t, &num::display_u32),
+                                   FormatArgument::from_value(&n, &num::display_u32),
+                                   FormatArgument::from_value(&bytes, &num::display_u64),
+                                   FormatArgument::from_value(&delta, &num::display_i32)};
+    Arguments r = Arguments::new_v1(pieces, args);
+    BufSink sink{a, BUF};
+    (void)write(as_write(sink), &r);
+    std::snprintf(b, BUF, "t=%u n=%u bytes=%llu delta=%d\n", unsigned(g_id), unsigned(g_port),
+                  static_cast<unsigned long long>(g_bytes), int(g_delta));
+    *fmt::format_to_n(c, BUF - 1, "t={} n={} bytes={} delta={}\n", u32(g_id), u32(g_port),
+                      u64(g_bytes), i32(g_delta)).out = 0;
+    check("ints", sink.len);
+  }
+  {
+    usize n = quon_long_once(a);
+    std::snprintf(b, BUF, "%60s|\n", g_long);
+    *fmt::format_to_n(c, BUF - 1, "{:>60}|\n", static_cast<const char*>(g_long)).out = 0;
+    check("long", n);
+  }
+  return ok;
+}
+
+// Keeps the real time per iteration of every run, by name, while printing as usual.
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> times;
+  // Colour only on a terminal, so the figures stay readable in logs.
+  CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.error_occurred == false)
+        times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+BENCHMARK(quon_plain);
+BENCHMARK(snprintf_plain);
+BENCHMARK(fmt_plain);
+BENCHMARK(quon_padded);
+BENCHMARK(snprintf_padded);
+BENCHMARK(fmt_padded);
+BENCHMARK(quon_ints);
+BENCHMARK(snprintf_ints);
+BENCHMARK(fmt_ints);
+BENCHMARK(quon_long);
+BENCHMARK(snprintf_long);
+BENCHMARK(fmt_long);
+
+int main(int argc, char** argv) {
+  if (!outputs_agree()) return 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* c : {"plain", "padded", "ints", "long"}) {
+    auto q = reporter.times.find(std::string("quon_") + c);
+    if (q == reporter.times.end()) continue;
+    for (const char* peer : {"snprintf", "fmt"}) {
+      auto p = reporter.times.find(std::string(peer) + "_" + c);
+      if (p == reporter.times.end() || p->second <= 0) continue;
+      std::printf("ratio quon/%s %s: %.2f\n", peer, c, q->second / p->second);
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,90 @@
+// The cost of one caught panic: a literal-message panic and a formatted one, each raised and
+// taken back by std::panic::catch_unwind with a silent hook installed, beside a C++ throw
+// of an exception object caught by catch (...). After the runs it prints
+// "ratio quon/c++ <case>: <quon time / c++ time>".
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "core/fmt/num.h"
+#include "core/panicking.h"
+#include "std/panic.h"
+#include "std/panicking.h"
+
+namespace qs = quon::std;
+using quon::operator""_s;
+
+namespace {
+
+std::map<std::string, double> g_ns;
+
+
+const quon::Str PIECES[] = {"code "_s, " failed"_s};
+
+[[noreturn, gnu::noinline]] void quon_literal() { quon::core::panicking::panic("failed"_s, QUON_HERE); }
+
+[[noreturn, gnu::noinline]] void quon_formatted(quon::u32 code) {
+  quon::core::fmt::FormatArgument args[] = {
+      quon::core::fmt::FormatArgument::from_value(&code, quon::core::fmt::num::display_u32)};
+  quon::core::fmt::Arguments a = quon::core::fmt::Arguments::new_v1(PIECES, args);
+  quon::core::panicking::panic_fmt(&a, QUON_HERE);
+}
+
+[[noreturn, gnu::noinline]] void cxx_throw(int code) {
+  throw std::runtime_error("code " + std::to_string(code) + " failed");
+}
+
+void BM_quon_literal(benchmark::State& state) {
+  for (auto _ : state) {
+    auto r = qs::panic::catch_unwind([] { quon_literal(); });
+    benchmark::DoNotOptimize(r.is_err());
+  }
+}
+void BM_quon_formatted(benchmark::State& state) {
+  for (auto _ : state) {
+    auto r = qs::panic::catch_unwind([] { quon_formatted(42); });
+    benchmark::DoNotOptimize(r.is_err());
+  }
+}
+void BM_cxx_throw_catch(benchmark::State& state) {
+  for (auto _ : state) {
+    bool caught = false;
+    try {
+      cxx_throw(42);
+    } catch (...) {
+      caught = true;
+    }
+    benchmark::DoNotOptimize(caught);
+  }
+}
+
+BENCHMARK(BM_quon_literal);
+BENCHMARK(BM_quon_formatted);
+BENCHMARK(BM_cxx_throw_catch);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) g_ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qs::panicking::set_hook(qs::panicking::make_hook([](const qs::panic::PanicHookInfo*) {}));
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double cxx = g_ns["BM_cxx_throw_catch"];
+  if (cxx > 0) {
+    std::printf("ratio quon/c++ literal: %.2f\n", g_ns["BM_quon_literal"] / cxx);
+    std::printf("ratio quon/c++ formatted: %.2f\n", g_ns["BM_quon_formatted"] / cxx);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

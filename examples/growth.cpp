@@ -1,0 +1,50 @@
+// Watches a `Vec` and a `String` grow: each time a push needs more room the capacity
+// jumps (at least doubling, never below the small minimum), so n pushes cost O(log n)
+// reallocations.
+//
+//   Vec<u32>: len 1 -> capacity 4
+//   Vec<u32>: len 5 -> capacity 8 ...
+#include "alloc/string.h"
+#include "alloc/vec.h"
+#include "core/fmt/arguments.h"
+#include "core/fmt/num.h"
+#include "quon_main.h"
+#include "stdout_sink.h"
+
+using namespace quon;
+using namespace quon::core::fmt;
+
+namespace {
+
+void report(Str what, usize len, usize capacity) {
+  static const Str pieces[] = {""_s, ": len "_s, " -> capacity "_s, "\n"_s};
+  FormatArgument a[] = {FormatArgument::from_value(&what, &display_str),
+                        FormatArgument::from_value(&len, &num::display_usize),
+                        FormatArgument::from_value(&capacity, &num::display_usize)};
+  (void)print(Arguments::new_v1(pieces, a));
+}
+
+i32 program() {
+  Vec<u32> v;
+  usize seen = v.capacity();
+  for (u32 i = 0; i < 1000; ++i) {
+    v.push(i);
+    if (v.capacity() != seen) report("Vec<u32>"_s, v.len(), seen = v.capacity());
+  }
+  String s;
+  seen = s.capacity();
+  for (int i = 0; i < 300; ++i) {
+    s.push_str("ab"_s);
+    if (s.capacity() != seen) report("String"_s, s.len(), seen = s.capacity());
+  }
+  // The text itself is intact after all the moves.
+  static const Str pieces[] = {"String ends with \""_s, "\"\n"_s};
+  Str tail = s.as_str().sub(s.len() - 6, s.len());
+  FormatArgument a[] = {FormatArgument::from_value(&tail, &display_str)};
+  (void)print(Arguments::new_v1(pieces, a));
+  return 0;
+}
+
+}  // namespace
+
+QUON_MAIN(program, quon::std::rt::sigpipe::DEFAULT)

@@ -1,0 +1,147 @@
+// Owned heap values: `Box<T>` for a value of a known type, `DynBox<Table>` for a value
+// known only through a dynamic table (panic payloads, hooks, callables).
+//
+// A `Box` comes from `exchange_malloc` and, when dropped, runs T's destructor and returns
+// the block with T's size and alignment. A `DynBox` owns (data, table) where the table
+// starts with the common header: dropping it runs the header's destructor in place, then
+// frees the block with the header's size and alignment (no free when the size is 0, whose
+// pointer is dangling). Both are move-only; a moved-from box owns nothing.
+//
+//   Box<Point> p = Box<Point>::make(1, 2);
+//   DynBox<AnyVTable> any = DynBox<AnyVTable>::make(String::from("x"_s), &any_vtable_of<String>);
+//   AnyBox raw = any.into_raw();   // ... later: drop_any_box(raw);
+#pragma once
+
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "alloc/alloc.h"
+#include "core/any.h"
+#include "core/dyn.h"
+#include "core/panic/panic_payload.h"
+#include "core/types.h"
+
+namespace quon::alloc::boxed {
+
+template <class T>
+class Box {
+ public:
+  template <class... A>
+  static Box make(A&&... args) {
+    void* p = alloc::exchange_malloc(sizeof(T), alignof(T));
+    return Box(::new (p) T(::std::forward<A>(args)...));
+  }
+  // Takes ownership of a pointer obtained from `into_raw`.
+  static Box from_raw(T* raw) { return Box(raw); }
+
+  Box(Box&& o) noexcept : ptr_(o.ptr_) { o.ptr_ = nullptr; }
+  Box& operator=(Box&& o) noexcept {
+    if (this != &o) {
+      reset();
+      ptr_ = o.ptr_;
+      o.ptr_ = nullptr;
+    }
+    return *this;
+  }
+  Box(const Box&) = delete;
+  Box& operator=(const Box&) = delete;
+  ~Box() { reset(); }
+
+  T* get() const { return ptr_; }
+  T& operator*() const { return *ptr_; }
+  T* operator->() const { return ptr_; }
+  // Gives up ownership; the caller frees through `from_raw`.
+  T* into_raw() {
+    T* p = ptr_;
+    ptr_ = nullptr;
+    return p;
+  }
+
+ private:
+  explicit Box(T* p) : ptr_(p) {}
+  void reset() {
+    if (ptr_ == nullptr) return;
+    T* p = ptr_;
+    ptr_ = nullptr;
+    p->~T();
+    __quon_dealloc(p, sizeof(T), alignof(T));
+  }
+
+  T* ptr_;
+};
+static_assert(sizeof(Box<int>) == sizeof(void*));
+
+// Drops the value at `data` in place, then frees its block with the header's size and
+// alignment (nothing to free for size 0).
+void drop_dyn_box(void* data, const VTableHeader* header);
+
+template <class Table>
+class DynBox {
+ public:
+  // Moves `value` into a new heap block described by `table` (whose header must be T's).
+  template <class T>
+  static DynBox make(T&& value, const Table* table) {
+    using V = ::std::decay_t<T>;
+    void* p = alloc::exchange_malloc(sizeof(V), alignof(V));
+    ::new (p) V(::std::forward<T>(value));
+    return DynBox(DynRef<Table>{p, table});
+  }
+  static DynBox from_raw(DynRef<Table> raw) { return DynBox(raw); }
+
+  DynBox(DynBox&& o) noexcept : ref_(o.ref_) { o.ref_ = DynRef<Table>{nullptr, nullptr}; }
+  DynBox& operator=(DynBox&& o) noexcept {
+    if (this != &o) {
+      reset();
+      ref_ = o.ref_;
+      o.ref_ = DynRef<Table>{nullptr, nullptr};
+    }
+    return *this;
+  }
+  DynBox(const DynBox&) = delete;
+  DynBox& operator=(const DynBox&) = delete;
+  ~DynBox() { reset(); }
+
+  bool is_empty() const { return ref_.vtable == nullptr; }
+  // The borrowed reference (still owned by this box).
+  DynRef<Table> get() const { return ref_; }
+  void* data() const { return ref_.data; }
+  const Table* vtable() const { return ref_.vtable; }
+  DynRef<Table> into_raw() {
+    DynRef<Table> r = ref_;
+    ref_ = DynRef<Table>{nullptr, nullptr};
+    return r;
+  }
+
+ private:
+  explicit DynBox(DynRef<Table> r) : ref_(r) {}
+  void reset() {
+    if (ref_.vtable == nullptr) return;
+    DynRef<Table> r = into_raw();
+    drop_dyn_box(r.data, &r.header());
+  }
+
+  DynRef<Table> ref_;
+};
+static_assert(sizeof(DynBox<VTableHeader>) == 8);
+
+// Releases an owned `dyn Any` (a panic payload taken out of its panic).
+inline void drop_any_box(core::panic::AnyBox b) {
+  drop_dyn_box(b.data, &b.header());
+}
+
+// The table of a callable `R(Args...)` for a concrete function object F.
+template <class F, class R, class... Args>
+inline constexpr FnVTable<R, Args...> fn_vtable_of{
+    core::dynamic::header_of<F>(),
+    [](void* self, Args... args) -> R {
+      return (*static_cast<F*>(self))(::std::forward<Args>(args)...);
+    },
+};
+
+}  // namespace quon::alloc::boxed
+
+namespace quon {
+using alloc::boxed::Box;
+using alloc::boxed::DynBox;
+}  // namespace quon

@@ -1,0 +1,9 @@
+#include "core/alloc.h"
+
+namespace quon::core::alloc {
+
+fmt::Result display_alloc_error(const void*, fmt::Formatter* f) {
+  return f->write_str(ALLOC_ERROR_TEXT);
+}
+
+}  // namespace quon::core::alloc

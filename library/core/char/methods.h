@@ -1,0 +1,49 @@
+// Encoding of Unicode scalar values as UTF-8.
+//
+// Sinks that accept one character at a time (the default `write_char`, `String`, the
+// char Display of the formatter) all encode through here, so the byte layout has one
+// definition. The input must be a Unicode scalar value (below 0x110000, not a surrogate);
+// the encoder picks the length from the value and does not validate it.
+//
+// The checked forms write into a caller's buffer of any size and panic when it is too
+// small. The module is `core::char`; `char` is a C++ keyword, so its namespace is spelled
+// `char_`.
+//
+//   u8 buf[4];
+//   usize n = core::char_::methods::encode_utf8_raw_unchecked(0xE9, buf);  // C3 A9, n == 2
+//   Slice<u8> s = core::char_::methods::encode_utf8_raw(0xE9, Slice<u8>{buf, 4}, QUON_HERE);
+#pragma once
+
+#include "core/panic/location.h"
+#include "core/slice.h"
+#include "core/types.h"
+
+namespace quon::core::char_::methods {
+
+inline constexpr u32 MAX_ONE_B = 0x80;
+inline constexpr u32 MAX_TWO_B = 0x800;
+inline constexpr u32 MAX_THREE_B = 0x10000;
+
+// Number of UTF-8 bytes of c (1 to 4).
+constexpr usize len_utf8(u32 c) {
+  if (c < MAX_ONE_B) return 1;
+  if (c < MAX_TWO_B) return 2;
+  if (c < MAX_THREE_B) return 3;
+  return 4;
+}
+
+// Writes the UTF-8 bytes of c to dst, which has room for len_utf8(c) bytes (4 always
+// suffice), and returns how many were written.
+usize encode_utf8_raw_unchecked(u32 c, u8* dst);
+
+// Number of UTF-16 units of c (1 or 2).
+constexpr usize len_utf16(u32 c) { return c < MAX_THREE_B ? 1 : 2; }
+
+// Encodes c at the start of dst and returns the encoded part. Panics at `location` with
+// "encode_utf8: need N bytes to encode U+XXXX but buffer has just M" when dst is too short.
+Slice<u8> encode_utf8_raw(u32 c, Slice<u8> dst, const Location* location);
+// The same for UTF-16 units (a surrogate pair above U+FFFF); its panic message starts
+// "encode_utf16: need ".
+Slice<u16> encode_utf16_raw(u32 c, Slice<u16> dst, const Location* location);
+
+}  // namespace quon::core::char_::methods

@@ -1,0 +1,85 @@
+#include "panic_unwind/exception.h"
+
+#include "alloc/alloc.h"
+#include "alloc/boxed.h"
+#include "core/intrinsics/abort_on_unwind.h"
+#include "std/rt/fatal.h"
+
+using namespace quon;
+using quon::core::intrinsics::UnwindGuard;
+using quon::panic_unwind::Exception;
+using quon::panic_unwind::QUON_EXCEPTION_CLASS;
+namespace unwind = quon::std::sys::personality::unwind;
+
+namespace {
+
+constexpr Layout EXCEPTION_LAYOUT{sizeof(Exception), alignof(Exception)};
+
+// Only the address matters: it tells this copy of the runtime's exceptions from those of
+// another copy loaded into the same process.
+constinit u8 CANARY = 0;
+
+// The payload's destructor is foreign code that may panic, so it always runs inside a
+// no-unwind guard; this is the guard's callback.
+void drop_payload(void* box) {
+  alloc::boxed::drop_any_box(*static_cast<core::panic::AnyBox*>(box));
+}
+
+// Owns the boxed payload until the exception object has taken it over; if the
+// allocation-failure path unwinds, the payload is dropped on the way out.
+struct PayloadGuard {
+  core::panic::AnyBox box;
+  bool armed = true;
+  ~PayloadGuard() {
+    if (armed) core::intrinsics::abort_on_unwind(drop_payload, &box, UnwindGuard::InCleanup);
+  }
+};
+
+// Called by the unwinder or a foreign runtime when it destroys our exception instead of
+// handing it back to a Quon catch frame.
+void exception_cleanup(unwind::ReasonCode, unwind::UnwindException* header) {
+  Exception* exception = reinterpret_cast<Exception*>(header);
+  core::panic::AnyBox cause = exception->cause;
+  core::intrinsics::abort_on_unwind(drop_payload, &cause, UnwindGuard::CannotUnwind);
+  __quon_dealloc(exception, EXCEPTION_LAYOUT.size, EXCEPTION_LAYOUT.align);
+  __quon_drop_panic();
+}
+
+}  // namespace
+
+extern "C" u32 __quon_start_panic(void* payload_data,
+                                  const core::panic::PanicPayloadVTable* payload_table) {
+  PayloadGuard payload{payload_table->take_box(payload_data)};
+  void* memory = __quon_alloc(EXCEPTION_LAYOUT.size, EXCEPTION_LAYOUT.align);
+  if (memory == nullptr) alloc::alloc::handle_alloc_error(EXCEPTION_LAYOUT);
+  payload.armed = false;
+
+  Exception* exception = static_cast<Exception*>(memory);
+  *exception = Exception{
+      {QUON_EXCEPTION_CLASS, exception_cleanup, {0, 0, 0, 0, 0}},
+      &CANARY,
+      payload.box,
+  };
+  return _Unwind_RaiseException(&exception->header);
+}
+
+extern "C" core::panic::AnyBox __quon_panic_cleanup(void* raw) {
+  Exception* exception = static_cast<Exception*>(raw);
+  if (exception->header.exception_class != QUON_EXCEPTION_CLASS) {
+    // Another language's exception: its own runtime destroys it.
+    _Unwind_DeleteException(&exception->header);
+    __quon_foreign_exception();
+  }
+  // Ours in format, but raised by another copy of the runtime: not ours to free.
+  if (exception->canary != &CANARY) __quon_foreign_exception();
+
+  core::panic::AnyBox cause = exception->cause;
+  __quon_dealloc(exception, EXCEPTION_LAYOUT.size, EXCEPTION_LAYOUT.align);
+  return cause;
+}
+
+extern "C" void __quon_drop_panic() { QUON_RTABORT("Quon panics must be rethrown"); }
+
+extern "C" void __quon_foreign_exception() {
+  QUON_RTABORT("Quon cannot catch foreign exceptions");
+}

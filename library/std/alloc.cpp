@@ -1,0 +1,75 @@
+#include "std/alloc.h"
+
+#include <atomic>
+
+#include "alloc/alloc.h"
+#include "core/fmt/arguments.h"
+#include "core/fmt/num.h"
+#include "core/panicking.h"
+#include "std/process.h"
+#include "std/sys/alloc/unix.h"
+#include "std/sys/stdio/unix.h"
+
+namespace quon::std::alloc {
+
+// Released on store and acquired on load, so whatever the hook reads was published
+// before it was installed.
+constinit ::std::atomic<AllocErrorHook> HOOK{nullptr};
+
+void set_alloc_error_hook(AllocErrorHook hook) { HOOK.store(hook, ::std::memory_order_release); }
+
+void default_alloc_error_hook(Layout layout) {
+  namespace oom = quon::alloc::alloc;
+  core::fmt::FormatArgument args[] = {
+      core::fmt::FormatArgument::from_value(&layout.size, &core::fmt::num::display_usize)};
+  if (__quon_alloc_error_handler_should_panic_v2() != 0) {
+    static constexpr Str pieces[] = {oom::OOM_PREFIX, oom::OOM_SUFFIX};
+    core::fmt::Arguments message = core::fmt::Arguments::new_v1(pieces, args);
+    core::panicking::panic_fmt(&message, QUON_HERE);
+  }
+  // The line goes out without allocating or locking: the heap is what just failed.
+  static constexpr Str pieces[] = {oom::OOM_PREFIX, oom::OOM_LINE_SUFFIX};
+  core::fmt::Arguments line = core::fmt::Arguments::new_v1(pieces, args);
+  sys::stdio::unix::Stderr err;
+  (void)err.write_fmt(&line);
+}
+
+void quon_oom(Layout layout) {
+  AllocErrorHook hook = HOOK.load(::std::memory_order_acquire);
+  if (hook != nullptr) {
+    hook(layout);
+  } else {
+    default_alloc_error_hook(layout);
+  }
+  process::abort();
+}
+
+}  // namespace quon::std::alloc
+
+// The system allocator binds the entry points of compiled code; each is one jump to the
+// internal default allocator.
+extern "C" {
+
+void* __quon_alloc(quon::usize size, quon::usize align) { return __rdl_alloc(size, align); }
+
+void __quon_dealloc(void* ptr, quon::usize size, quon::usize align) {
+  __rdl_dealloc(ptr, size, align);
+}
+
+void* __quon_realloc(void* ptr, quon::usize old_size, quon::usize align, quon::usize new_size) {
+  return __rdl_realloc(ptr, old_size, align, new_size);
+}
+
+void* __quon_alloc_zeroed(quon::usize size, quon::usize align) {
+  return __rdl_alloc_zeroed(size, align);
+}
+
+void __quon_alloc_error_handler(quon::usize size, quon::usize align) {
+  quon::std::alloc::quon_oom(quon::Layout{size, align});
+}
+
+quon::u8 __quon_alloc_error_handler_should_panic_v2() { return 0; }
+
+void __quon_no_alloc_shim_is_unstable_v2() {}
+
+}  // extern "C"

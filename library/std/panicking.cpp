@@ -1,0 +1,127 @@
+#include "std/panicking.h"
+
+#include "alloc/string.h"
+#include "core/fmt/arguments.h"
+#include "core/fmt/formatter.h"
+#include "core/fmt/num.h"
+#include "core/panicking.h"
+#include "panic_unwind/exception.h"
+#include "std/panicking/begin_panic.h"
+#include "std/panicking/panic_count.h"
+#include "std/process.h"
+#include "std/rt/fatal.h"
+#include "std/sys/backtrace.h"
+#include "std/sys/stdio/unix.h"
+
+
+namespace quon::std::panicking {
+
+namespace {
+
+using core::fmt::Arguments;
+using core::fmt::FormatArgument;
+using core::panic::PanicPayload;
+
+constexpr Str NOT_A_STRING = "Box<dyn Any>"_s;
+constexpr Str ALWAYS_ABORT_PIECES[] = {"aborting due to panic at "_s, ":\n"_s, "\n"_s};
+constexpr Str PANIC_IN_HOOK_PIECES[] = {
+    "panicked at "_s, ":\n"_s, "\nthread panicked while processing panic. aborting.\n"_s};
+constexpr Str NON_UNWINDING = "thread caused non-unwinding panic. aborting.\n"_s;
+constexpr Str FAILED_TO_INITIATE_PIECES[] = {
+    "fatal runtime error: failed to initiate panic, error "_s, ", aborting\n"_s};
+
+core::fmt::Result display_payload(const void* p, core::fmt::Formatter* f) {
+  auto* payload = static_cast<const PanicPayload*>(p);
+  return payload->vtable->fmt(payload->data, f);
+}
+
+[[noreturn]] void abort_always(PanicPayload payload, const Location* location) {
+  FormatArgument args[] = {
+      FormatArgument::from_value(location, core::panic::location::display_location),
+      FormatArgument::from_value(&payload, display_payload)};
+  Arguments a = Arguments::new_v1(ALWAYS_ABORT_PIECES, args);
+  sys::stdio::unix::Stderr err;
+  (void)err.write_fmt(&a);
+  process::abort();
+}
+
+// The payload is not formatted here: formatting it may be what panicked.
+[[noreturn]] void abort_panic_in_hook(PanicPayload payload, const Location* location) {
+  Str message = payload.vtable->as_str(payload.data);
+  if (message.ptr == nullptr) message = ""_s;
+  FormatArgument args[] = {
+      FormatArgument::from_value(location, core::panic::location::display_location),
+      FormatArgument::from_value(&message, core::fmt::display_str)};
+  Arguments a = Arguments::new_v1(PANIC_IN_HOOK_PIECES, args);
+  sys::stdio::unix::Stderr err;
+  (void)err.write_fmt(&a);
+  process::abort();
+}
+
+}  // namespace
+
+Str payload_as_str(core::any::AnyRef payload) {
+  core::any::TypeId id = payload.vtable->type_id(payload.data);
+  if (id == core::any::type_id_of<Str>()) return *static_cast<const Str*>(payload.data);
+  if (id == core::any::type_id_of<alloc::string::String>())
+    return static_cast<const alloc::string::String*>(payload.data)->as_str();
+  return NOT_A_STRING;
+}
+
+void panic_with_hook(PanicPayload payload, const Location* location, bool can_unwind,
+                     bool force_no_backtrace) {
+  Option<panic_count::MustAbort> verdict = panic_count::increase(true);
+  if (verdict.is_some()) {
+    if (*verdict == panic_count::MustAbort::AlwaysAbort) abort_always(payload, location);
+    abort_panic_in_hook(payload, location);
+  }
+
+  HOOK.lock.read();
+  PanicHookInfo info{payload.vtable->get(payload.data), location, can_unwind,
+                     force_no_backtrace};
+  if (HOOK.custom.vtable != nullptr)
+    HOOK.custom.vtable->call(HOOK.custom.data, &info);
+  else
+    default_hook(&info);
+  HOOK.lock.read_unlock();
+  panic_count::finished_panic_hook();
+
+  if (!can_unwind) {
+    sys::stdio::unix::Stderr err;
+    (void)err.write_all(NON_UNWINDING.ptr, NON_UNWINDING.len);
+    process::abort();
+  }
+  quon_panic(payload.data, payload.vtable);
+}
+
+bool panicking() { return !panic_count::count_is_zero(); }
+
+void begin_panic(Str message, const Location* location) {
+  struct Args {
+    Str message;
+    const Location* location;
+  } args{message, location};
+  sys::backtrace::__quon_end_short_backtrace(
+      [](void* p) {
+        auto* a = static_cast<Args*>(p);
+        begin_panic_payload::Payload<Str> payload{a->message};
+        panic_with_hook(payload.as_panic_payload(), a->location, true, false);
+      },
+      &args);
+  __builtin_unreachable();
+}
+
+constinit const BeginPanicFn EMPTY_PANIC = &begin_panic;
+
+}  // namespace quon::std::panicking
+
+extern "C" void quon_panic(void* payload_data,
+                           const quon::core::panic::PanicPayloadVTable* payload_vtable) {
+  using quon::u32;
+  namespace fmt = quon::core::fmt;
+  u32 code = __quon_start_panic(payload_data, payload_vtable);
+  fmt::FormatArgument args[] = {fmt::FormatArgument::from_value(&code, fmt::num::display_u32)};
+  fmt::Arguments a =
+      fmt::Arguments::new_v1(quon::std::panicking::FAILED_TO_INITIATE_PIECES, args);
+  quon::std::rt::rtabort_fmt(&a);
+}

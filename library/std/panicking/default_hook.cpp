@@ -1,0 +1,115 @@
+#include <atomic>
+
+#include "core/fmt/arguments.h"
+#include "core/fmt/formatter.h"
+#include "core/fmt/num.h"
+#include "std/panic.h"
+#include "std/panicking.h"
+#include "std/panicking/panic_count.h"
+#include "std/sys/backtrace.h"
+#include "std/sys/stdio/unix.h"
+#include "std/sys/thread_id.h"
+#include "std/thread/current/id.h"
+#include "std/thread/main_thread.h"
+
+namespace quon::std::panicking {
+
+namespace {
+
+using core::fmt::Arguments;
+using core::fmt::FormatArgument;
+using panic::BacktraceStyle;
+
+constinit ::std::atomic<bool> FIRST_PANIC{true};
+
+constexpr Str REPORT_PIECES[] = {"\nthread '"_s, "' ("_s, ") panicked at "_s, ":\n"_s, "\n"_s};
+constexpr Str BACKTRACE_NOTE =
+    "note: run with `QUON_BACKTRACE=1` environment variable to display a backtrace\n"_s;
+constexpr Str MAIN = "main"_s;
+constexpr Str UNNAMED = "<unnamed>"_s;
+
+// Most reports fit, and one write keeps them whole even against writers that do not take
+// the backtrace lock.
+constexpr usize REPORT_BUFFER_SIZE = 512;
+
+struct FixedBuffer {
+  char bytes[REPORT_BUFFER_SIZE];
+  usize len;
+};
+
+core::fmt::Result fixed_write_str(void* self, const char* data, usize len) {
+  auto* b = static_cast<FixedBuffer*>(self);
+  if (len > REPORT_BUFFER_SIZE - b->len) return core::fmt::Result::Err;
+  __builtin_memcpy(b->bytes + b->len, data, len);
+  b->len += len;
+  return core::fmt::Result::Ok;
+}
+core::fmt::Result fixed_write_char(void* self, u32 c);
+core::fmt::Result fixed_write_fmt(void* self, const Arguments* args);
+
+constexpr core::fmt::WriteVTable FIXED_BUFFER_VTABLE{
+    VTableHeader{nullptr, sizeof(FixedBuffer), alignof(FixedBuffer)}, fixed_write_str,
+    fixed_write_char, fixed_write_fmt};
+
+core::fmt::Result fixed_write_char(void* self, u32 c) {
+  return core::fmt::default_write_char(core::fmt::WriteRef{self, &FIXED_BUFFER_VTABLE}, c);
+}
+core::fmt::Result fixed_write_fmt(void* self, const Arguments* args) {
+  return core::fmt::default_write_fmt(core::fmt::WriteRef{self, &FIXED_BUFFER_VTABLE}, args);
+}
+
+// The thread's name for the report. Named threads report their own name once thread
+// handles carry names; until then every thread but the main one is unnamed.
+Str thread_name() {
+  Option<thread::ThreadId> main = thread::main_thread_id();
+  Option<thread::ThreadId> me = thread::current::id::get();
+  if (main.is_some() && me.is_some() && *main == *me) return MAIN;
+  return UNNAMED;
+}
+
+Option<BacktraceStyle> style_for(const PanicHookInfo* info) {
+  if (info->force_no_backtrace) return None;
+  if (panic_count::get_count() >= 2) return BacktraceStyle::Full;
+  return panic::get_backtrace_style();
+}
+
+}  // namespace
+
+void default_hook(const PanicHookInfo* info) {
+  Option<BacktraceStyle> style = style_for(info);
+  Str message = payload_as_str(info->payload);
+  sys::stdio::unix::Stderr err;
+
+  auto guard = sys::backtrace::lock();
+  Str name = thread_name();
+  u64 tid = sys::thread_id::current_os_id();
+  FormatArgument args[] = {
+      FormatArgument::from_value(&name, core::fmt::display_str),
+      FormatArgument::from_value(&tid, core::fmt::num::display_u64),
+      FormatArgument::from_value(info->location, core::panic::location::display_location),
+      FormatArgument::from_value(&message, core::fmt::display_str)};
+  Arguments report = Arguments::new_v1(REPORT_PIECES, args);
+
+  FixedBuffer buffer;
+  buffer.len = 0;
+  if (core::fmt::write(&buffer, &FIXED_BUFFER_VTABLE, &report) == core::fmt::Result::Ok)
+    (void)err.write_all(buffer.bytes, buffer.len);
+  else
+    (void)err.write_fmt(&report);
+
+  if (style.is_some()) {
+    switch (*style) {
+      case BacktraceStyle::Short:
+      case BacktraceStyle::Full:
+        // The stack walk and its printout belong to the backtrace module, which prints here
+        // under the lock already held; until it is part of the library nothing is printed.
+        break;
+      case BacktraceStyle::Off:
+        if (FIRST_PANIC.exchange(false, ::std::memory_order_relaxed))
+          (void)err.write_all(BACKTRACE_NOTE.ptr, BACKTRACE_NOTE.len);
+        break;
+    }
+  }
+}
+
+}  // namespace quon::std::panicking

@@ -1,0 +1,96 @@
+#include "std/panicking/panic_handler.h"
+
+#include "alloc/alloc.h"
+#include "core/any.h"
+#include "core/fmt/formatter.h"
+#include "core/panic/panic_info.h"
+#include "std/panicking.h"
+#include "std/sys/backtrace.h"
+
+namespace quon::std::panicking::panic_handler {
+
+namespace {
+
+using alloc::string::String;
+using core::any::AnyRef;
+using core::any::any_vtable_of;
+using core::panic::AnyBox;
+
+template <class T>
+AnyBox box_value(T&& value) {
+  using V = ::std::remove_cvref_t<T>;
+  void* p = alloc::alloc::exchange_malloc(sizeof(V), alignof(V));
+  ::new (p) V(::std::forward<T>(value));
+  return AnyBox{p, &any_vtable_of<V>};
+}
+
+// StaticStrPayload
+
+core::fmt::Result static_fmt(const void* self, core::fmt::Formatter* f) {
+  return f->write_str(static_cast<const StaticStrPayload*>(self)->text);
+}
+AnyBox static_take_box(void* self) { return box_value(static_cast<StaticStrPayload*>(self)->text); }
+AnyRef static_get(void* self) {
+  return AnyRef{&static_cast<StaticStrPayload*>(self)->text, &any_vtable_of<Str>};
+}
+Str static_as_str(void* self) { return static_cast<StaticStrPayload*>(self)->text; }
+
+// FormatStringPayload
+
+String& fill(FormatStringPayload* p) {
+  if (p->string.is_none()) {
+    String s;
+    // Formatting into a string only fails when the allocator does, which aborts first.
+    (void)core::fmt::write(s.as_write(), p->inner);
+    p->string.emplace(::std::move(s));
+  }
+  return *p->string;
+}
+
+core::fmt::Result format_fmt(const void* self, core::fmt::Formatter* f) {
+  auto* p = static_cast<const FormatStringPayload*>(self);
+  if (p->string.is_some()) return f->write_str(p->string->as_str());
+  return f->write_fmt(p->inner);
+}
+// Moving out leaves an empty string behind, which the payload's destructor then frees
+// (nothing: an empty string owns no buffer).
+AnyBox format_take_box(void* self) {
+  return box_value(::std::move(fill(static_cast<FormatStringPayload*>(self))));
+}
+AnyRef format_get(void* self) {
+  return AnyRef{&fill(static_cast<FormatStringPayload*>(self)), &any_vtable_of<String>};
+}
+Str format_as_str(void*) { return Str{nullptr, 0}; }
+
+[[noreturn]] void handle(const core::panic::PanicInfo* info) {
+  const core::fmt::Arguments* message = info->message;
+  Option<Str> literal = message->as_literal();
+  if (literal.is_some()) {
+    StaticStrPayload payload{*literal};
+    panic_with_hook(core::panic::PanicPayload{&payload, &STATIC_STR_PAYLOAD_VTABLE},
+                    info->location, info->can_unwind, info->force_no_backtrace);
+  }
+  FormatStringPayload payload{message, None};
+  panic_with_hook(core::panic::PanicPayload{&payload, &FORMAT_STRING_PAYLOAD_VTABLE},
+                  info->location, info->can_unwind, info->force_no_backtrace);
+}
+
+}  // namespace
+
+constinit const core::panic::PanicPayloadVTable STATIC_STR_PAYLOAD_VTABLE{
+    core::dynamic::header_of<StaticStrPayload>(), static_fmt, static_take_box, static_get,
+    static_as_str};
+
+constinit const core::panic::PanicPayloadVTable FORMAT_STRING_PAYLOAD_VTABLE{
+    core::dynamic::header_of<FormatStringPayload>(), format_fmt, format_take_box, format_get,
+    format_as_str};
+
+}  // namespace quon::std::panicking::panic_handler
+
+extern "C" void quon_begin_unwind(const quon::core::panic::PanicInfo* info) {
+  using quon::core::panic::PanicInfo;
+  quon::std::sys::backtrace::__quon_end_short_backtrace(
+      [](void* i) { quon::std::panicking::panic_handler::handle(static_cast<const PanicInfo*>(i)); },
+      const_cast<PanicInfo*>(info));
+  __builtin_unreachable();
+}

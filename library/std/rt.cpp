@@ -1,0 +1,73 @@
+#include "std/rt.h"
+
+#include "core/dyn.h"
+#include "std/rt/fatal.h"
+#include "std/rt/guard.h"
+#include "alloc/boxed.h"
+#include "std/sys/exit_guard.h"
+#include "std/thread/current/id.h"
+#include "std/thread/main_thread.h"
+
+namespace quon::std::rt {
+
+constinit sync::once::Once CLEANUP;
+
+namespace {
+
+constexpr i32 PANIC_EXIT_CODE = 101;
+
+void init(isize argc, const u8* const* argv, u8 sigpipe) {
+  sys::pal::unix::init(argc, argv, sigpipe);
+  // The main thread keeps an identifier it may already have been given (by a lock taken
+  // in a static initialiser, for instance).
+  thread::set_main_thread(thread::current::id::get_or_init());
+}
+
+// Releases main's panic payload: destructor, then storage. A destructor that panics in
+// turn leaves nothing sensible to do but stop.
+void drop_main_payload(core::panic::AnyBox payload) {
+  auto dropped = guard::run([&] { alloc::boxed::drop_any_box(payload); });
+  if (dropped.is_err()) QUON_RTABORT("drop of the panic payload panicked");
+}
+
+}  // namespace
+
+void handle_rt_panic(core::panic::AnyBox payload) {
+  (void)payload;  // leaked on purpose
+  QUON_RTABORT("initialization or cleanup bug");
+}
+
+void cleanup() {
+  if (CLEANUP.is_completed()) return;
+  CLEANUP.call_once([] {
+    // 1. Standard output: flush what is buffered and make later output unbuffered,
+    //    without blocking if another thread holds the stream (std::io::stdio::cleanup()).
+    //    Joins with the standard streams.
+    // 2. Release the main thread's alternate signal stack (MAIN_ALTSTACK). Joins with
+    //    stack-overflow detection.
+  });
+}
+
+isize lang_start_internal(MainFn main, isize argc, const u8* const* argv, u8 sigpipe) {
+  auto started = guard::run([&] { init(argc, argv, sigpipe); });
+  if (started.is_err()) handle_rt_panic(started.err());
+
+  auto ran = guard::run([&] { return main.vtable->call(main.data); });
+  i32 code;
+  if (ran.is_ok()) {
+    code = ran.value();
+  } else {
+    drop_main_payload(ran.err());
+    code = PANIC_EXIT_CODE;
+  }
+
+  auto cleaned = guard::run([] { cleanup(); });
+  if (cleaned.is_err()) handle_rt_panic(cleaned.err());
+
+  auto guarded = guard::run([] { sys::exit_guard::unique_thread_exit(); });
+  if (guarded.is_err()) handle_rt_panic(guarded.err());
+
+  return isize(code);
+}
+
+}  // namespace quon::std::rt

@@ -1,0 +1,36 @@
+// Process-wide backtrace services shared by the panic runtime and stack walking.
+//
+// `lock()` serialises everything that prints a backtrace or a panic message, so that
+// concurrent panics do not interleave their lines. The lock is a plain spinning mutex with
+// a yielding back-off (not reentrant: a thread must not take it twice).
+// `__quon_end_short_backtrace` runs a function in a frame of its own that is never inlined:
+// short backtraces hide every frame above that symbol (the panic machinery).
+//
+//   { auto guard = std::sys::backtrace::lock();  ...write the report...  }
+//   std::sys::backtrace::__quon_end_short_backtrace(run, &state);
+#pragma once
+
+#include <atomic>
+
+#include "core/types.h"
+
+namespace quon::std::sys::backtrace {
+
+class BacktraceLock {
+ public:
+  BacktraceLock(const BacktraceLock&) = delete;
+  BacktraceLock& operator=(const BacktraceLock&) = delete;
+  ~BacktraceLock();
+
+ private:
+  friend BacktraceLock lock();
+  BacktraceLock() = default;
+};
+
+// Takes the process-wide backtrace lock; the guard releases it.
+[[nodiscard]] BacktraceLock lock();
+
+// Calls f(data) in a frame whose symbol marks the end of the frames a short backtrace hides.
+[[gnu::noinline]] void __quon_end_short_backtrace(void (*f)(void* data), void* data);
+
+}  // namespace quon::std::sys::backtrace

@@ -1,0 +1,142 @@
+#include "std/sys/personality/lsda.h"
+
+namespace quon::std::sys::personality::lsda {
+
+namespace {
+Result<EHAction, Unit> action(EHActionKind kind, usize landing_pad = 0) {
+  return Ok(EHAction{kind, landing_pad});
+}
+}  // namespace
+
+Result<usize, Unit> read_encoded_offset(ByteReader& reader, u8 encoding) {
+  if (encoding & 0xf0) return Err(Unit{});
+  switch (encoding) {
+    case DW_EH_PE_absptr:
+    case DW_EH_PE_udata4:
+    case DW_EH_PE_sdata4:
+      return Ok(usize(reader.read<u32>()));
+    case DW_EH_PE_uleb128:
+      return Ok(usize(reader.read_uleb128()));
+    case DW_EH_PE_udata2:
+      return Ok(usize(reader.read<u16>()));
+    case DW_EH_PE_sdata2:
+      return Ok(usize(isize(reader.read<i16>())));
+    case DW_EH_PE_udata8:
+    case DW_EH_PE_sdata8:
+      return Ok(usize(reader.read<u64>()));
+    case DW_EH_PE_sleb128:
+      return Ok(usize(reader.read_sleb128()));
+    default:
+      return Err(Unit{});
+  }
+}
+
+Result<usize, Unit> read_encoded_pointer(ByteReader& reader, const EHContext& ctx,
+                                         u8 encoding) {
+  if (encoding == DW_EH_PE_omit) return Err(Unit{});
+
+  usize base;
+  switch (encoding & 0x70) {
+    case DW_EH_PE_absptr:
+      base = 0;
+      break;
+    case DW_EH_PE_pcrel:
+      base = reinterpret_cast<usize>(reader.ptr);
+      break;
+    case DW_EH_PE_textrel:
+      base = ctx.text_start;
+      break;
+    case DW_EH_PE_datarel:
+      base = ctx.data_start;
+      break;
+    case DW_EH_PE_funcrel:
+      if (ctx.func_start == 0) return Err(Unit{});
+      base = ctx.func_start;
+      break;
+    case DW_EH_PE_aligned: {
+      usize at = reinterpret_cast<usize>(reader.ptr);
+      usize aligned = (at + (sizeof(usize) - 1)) & ~(sizeof(usize) - 1);
+      reader.ptr += aligned - at;
+      base = 0;
+      break;
+    }
+    default:
+      return Err(Unit{});
+  }
+
+  usize result;
+  if (base == 0) {
+    // Without a base the value is the address itself, stored as a raw pointer.
+    if ((encoding & 0x0f) != DW_EH_PE_absptr) return Err(Unit{});
+    result = reader.read<usize>();
+  } else {
+    Result<usize, Unit> offset = read_encoded_offset(reader, encoding & 0x0f);
+    if (offset.is_err()) return Err(Unit{});
+    result = base + offset.value();
+  }
+
+  if (encoding & DW_EH_PE_indirect) result = *reinterpret_cast<const usize*>(result);
+  return Ok(result);
+}
+
+EHAction interpret_cs_action(const u8* action_table, u64 cs_action_entry, usize landing_pad) {
+  if (cs_action_entry == 0) return EHAction{EHActionKind::Cleanup, landing_pad};
+  // Only the first action record matters: the next-record link after the filter is
+  // never followed, since no Quon frame needs more than one action.
+  ByteReader reader{action_table + (cs_action_entry - 1)};
+  i64 ttype_index = reader.read_sleb128();
+  if (ttype_index == 0) return EHAction{EHActionKind::Cleanup, landing_pad};
+  if (ttype_index > 0) return EHAction{EHActionKind::Catch, landing_pad};
+  return EHAction{EHActionKind::Filter, landing_pad};
+}
+
+Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx) {
+  if (lsda == nullptr) return action(EHActionKind::None);
+
+  ByteReader reader{lsda};
+  u8 lpad_base_encoding = reader.read<u8>();
+  usize lpad_base = ctx.func_start;
+  if (lpad_base_encoding != DW_EH_PE_omit) {
+    Result<usize, Unit> base = read_encoded_pointer(reader, ctx, lpad_base_encoding);
+    if (base.is_err()) return Err(Unit{});
+    lpad_base = base.value();
+  }
+
+  u8 ttype_encoding = reader.read<u8>();
+  if (ttype_encoding != DW_EH_PE_omit) reader.read_uleb128();  // type table unused
+
+  u8 call_site_encoding = reader.read<u8>();
+  u64 call_site_table_length = reader.read_uleb128();
+  const u8* action_table = reader.ptr + usize(call_site_table_length);
+
+  if (call_site_encoding & 0xf0) {
+    // Offsets in the call-site table are plain; only an empty table may say "omit",
+    // which is how a function that must not unwind at all is described.
+    if (call_site_table_length == 0) return action(EHActionKind::Terminate);
+    return Err(Unit{});
+  }
+  u8 format = call_site_encoding & 0x0f;
+  if ((format >= 0x5 && format <= 0x8) || format > 0xc) return Err(Unit{});
+
+  while (reader.ptr < action_table) {
+    Result<usize, Unit> cs_start = read_encoded_offset(reader, call_site_encoding);
+    if (cs_start.is_err()) return Err(Unit{});
+    Result<usize, Unit> cs_len = read_encoded_offset(reader, call_site_encoding);
+    if (cs_len.is_err()) return Err(Unit{});
+    Result<usize, Unit> cs_lpad = read_encoded_offset(reader, call_site_encoding);
+    if (cs_lpad.is_err()) return Err(Unit{});
+    u64 cs_action_entry = reader.read_uleb128();
+
+    usize start = ctx.func_start + cs_start.value();
+    // Records are sorted by start address: once past the IP, no later one covers it.
+    if (ctx.ip < start) break;
+    if (ctx.ip < start + cs_len.value()) {
+      if (cs_lpad.value() == 0) return action(EHActionKind::None);
+      return Ok(interpret_cs_action(action_table, cs_action_entry, lpad_base + cs_lpad.value()));
+    }
+  }
+  // An IP outside every record is in code that must not unwind.
+  return action(EHActionKind::Terminate);
+}
+
+}  // namespace quon::std::sys::personality::lsda

@@ -1,0 +1,82 @@
+// The reader of a function's exception table (its language-specific data area, LSDA):
+// does this frame have a cleanup or a catch for the IP at which the exception passes?
+//
+// Independent of the unwinder: the caller supplies the frame facts in an `EHContext`
+// (the unwind glue in eh_personality.cpp fills it from the unwinder's context; tests
+// fill it by hand over byte arrays). Quon does not match exception types, so the type table is
+// never read: a positive type filter is a catch of anything, a negative one a filter.
+// Every malformed or unsupported encoding is an error (the personality routine turns it
+// into a fatal phase-1 error); the table is trusted to be as long as it says.
+//
+//   EHContext ctx{ip - 1, func_start, text_base, data_base};
+//   Result<EHAction, Unit> a = find_eh_action(lsda, ctx);
+//   if (a.is_ok() && a.value().kind == EHActionKind::Catch) ... a.value().landing_pad
+#pragma once
+
+#include "core/result.h"
+#include "core/types.h"
+#include "std/sys/personality/reader.h"
+
+namespace quon::std::sys::personality::lsda {
+
+using reader::ByteReader;
+
+// Pointer encodings: the low nibble is the value's format, bits 4-6 its base, bit 7
+// indirection.
+inline constexpr u8 DW_EH_PE_omit = 0xff;
+inline constexpr u8 DW_EH_PE_absptr = 0x00;
+inline constexpr u8 DW_EH_PE_uleb128 = 0x01;
+inline constexpr u8 DW_EH_PE_udata2 = 0x02;
+inline constexpr u8 DW_EH_PE_udata4 = 0x03;
+inline constexpr u8 DW_EH_PE_udata8 = 0x04;
+inline constexpr u8 DW_EH_PE_sleb128 = 0x09;
+inline constexpr u8 DW_EH_PE_sdata2 = 0x0a;
+inline constexpr u8 DW_EH_PE_sdata4 = 0x0b;
+inline constexpr u8 DW_EH_PE_sdata8 = 0x0c;
+inline constexpr u8 DW_EH_PE_pcrel = 0x10;
+inline constexpr u8 DW_EH_PE_textrel = 0x20;
+inline constexpr u8 DW_EH_PE_datarel = 0x30;
+inline constexpr u8 DW_EH_PE_funcrel = 0x40;
+inline constexpr u8 DW_EH_PE_aligned = 0x50;
+inline constexpr u8 DW_EH_PE_indirect = 0x80;
+
+// The frame facts the table is interpreted against. `ip` already points inside the
+// call instruction (the caller subtracted 1 from a return address).
+struct EHContext {
+  usize ip;
+  usize func_start;
+  usize text_start;  // 0: text-relative values are read as absolute
+  usize data_start;  // 0: data-relative values are read as absolute
+};
+
+enum class EHActionKind : u8 {
+  None,       // no cleanup, no handler
+  Cleanup,    // run the landing pad, then continue unwinding
+  Catch,      // the landing pad stops the exception
+  Filter,     // an exception filter; forced unwinds pass it
+  Terminate,  // the exception must not leave this frame
+};
+
+struct EHAction {
+  EHActionKind kind;
+  usize landing_pad;  // meaningful for Cleanup, Catch and Filter
+  bool operator==(const EHAction&) const = default;
+};
+
+// The action for `ctx.ip` in the table at `lsda` (null: no table, None).
+Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx);
+
+// The action of a covering call-site record: entry 0 is a cleanup; otherwise the first
+// action record (at action_table + entry - 1) holds the type filter that decides.
+EHAction interpret_cs_action(const u8* action_table, u64 cs_action_entry, usize landing_pad);
+
+// An offset in one of the fixed or LEB128 formats (low nibble of `encoding`; the high
+// nibble must be 0), truncated to the address width.
+Result<usize, Unit> read_encoded_offset(ByteReader& reader, u8 encoding);
+
+// A pointer with its base applied (absolute, pc-, text-, data-, function-relative or
+// aligned) and, for indirect encodings, loaded through.
+Result<usize, Unit> read_encoded_pointer(ByteReader& reader, const EHContext& ctx,
+                                         u8 encoding);
+
+}  // namespace quon::std::sys::personality::lsda

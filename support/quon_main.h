@@ -1,0 +1,46 @@
+// How a compiled Quon executable enters the runtime, for the example and test programs
+// that stand in for compiled code.
+//
+// The compiler wraps the program's main function into a callable (a data pointer and a
+// `FnVTable<i32>` whose `call` returns the exit code) and emits a C `main` that passes
+// it, argc, argv and the program's SIGPIPE policy to `std::rt::lang_start_internal`;
+// whatever that returns is main's return value, and glibc's start code exits with it.
+// `quon_main` does exactly that for a C++ function or callable.
+//
+//   static quon::i32 program() { return 0; }
+//   QUON_MAIN(program, quon::std::rt::sigpipe::DEFAULT)
+#pragma once
+
+#include <utility>
+
+#include "core/dyn.h"
+#include "core/types.h"
+#include "std/rt.h"
+
+namespace quon::support {
+
+// Runs `f()` (returning the exit code as i32) as the program's main.
+template <class F>
+int quon_main(int argc, char** argv, F& f, u8 sigpipe) {
+  static constexpr FnVTable<i32> TABLE{
+      core::dynamic::header_of<F>(),
+      [](void* self) -> i32 { return i32((*static_cast<F*>(self))()); },
+  };
+  isize code = std::rt::lang_start_internal(std::rt::MainFn{&f, &TABLE}, isize(argc),
+                                            reinterpret_cast<const u8* const*>(argv), sigpipe);
+  return int(code);
+}
+
+// The same for a plain function.
+inline int quon_main(int argc, char** argv, i32 (*program)(), u8 sigpipe) {
+  auto call = [program] { return program(); };
+  return quon_main(argc, argv, call, sigpipe);
+}
+
+}  // namespace quon::support
+
+// Defines the executable's `main` for a program function `i32 fn()`.
+#define QUON_MAIN(fn, sigpipe)                                     \
+  int main(int argc, char** argv) {                                \
+    return ::quon::support::quon_main(argc, argv, &(fn), (sigpipe)); \
+  }

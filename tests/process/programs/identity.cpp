@@ -1,0 +1,37 @@
+// Reports on fd 1 the main-thread id recorded by start-up, the calling thread's id, an id
+// taken afterwards by a second thread, and argv as stored by the library:
+//   "main:<id> current:<id> other:<id> argc:<n> argv1:<text>\n"
+#include <pthread.h>
+
+#include "program.h"
+#include "std/thread/current/id.h"
+#include "std/thread/main_thread.h"
+
+static quon::u64 other_id = 0;
+
+static void* other(void*) {
+  other_id = quon::std::thread::current::id::get_or_init().as_u64();
+  return nullptr;
+}
+
+static quon::i32 body() {
+  using namespace quon::std::thread;
+  quon::Option<ThreadId> main = main_thread_id();
+  pthread_t t;
+  pthread_create(&t, nullptr, other, nullptr);
+  pthread_join(t, nullptr);
+  prog::say(1, "main:");
+  prog::say_num(1, main.is_some() ? main->as_u64() : 0);
+  prog::say(1, " current:");
+  prog::say_num(1, current::id::get_or_init().as_u64());
+  prog::say(1, " other:");
+  prog::say_num(1, other_id);
+  prog::say(1, " argc:");
+  prog::say_num(1, quon::std::sys::args::unix::imp::ARGC.load());
+  prog::say(1, " argv1:");
+  prog::say(1, prog::arg(1) ? prog::arg(1) : "(null)");
+  prog::say(1, "\n");
+  return 0;
+}
+
+QUON_MAIN(body, quon::std::rt::sigpipe::DEFAULT)

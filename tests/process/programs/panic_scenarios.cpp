@@ -1,0 +1,146 @@
+// Panic scenarios selected by argv[1]. Before panicking, the program writes its kernel
+// thread id to fd 1 as "tid:<n>\n" (the thread that panics), so the test can predict the
+// default hook's output byte for byte. Panics report the fixed location src/main.q:4:5.
+//   literal      panic "boom" on main, uncaught
+//   twice        two caught panics: the note appears after the first only; exit 0
+//   style        prints "style:<Short|Full|Off>" for the environment's QUON_BACKTRACE, then
+//                panics once, caught; exit 0
+//   long         a formatted message of 600 bytes, caught; exit 0
+//   thread       a caught panic on a second (unnamed) thread; exit 0
+//   always_abort the always-abort flag set, then a panic
+//   nounwind     a non-unwinding panic "halt"
+//   hook_panics  a hook that writes "hook call\n" and panics "in hook"
+//   hook_sets    a hook that calls set_hook
+//   take_default take_hook with none set, then the taken hook called by hand; exit 0
+//   uncaught_thread  a panic on a second thread with no catch frame above it
+#include <pthread.h>
+#include <sys/syscall.h>
+
+#include "core/fmt/formatter.h"
+#include "core/panicking.h"
+#include "program.h"
+#include "std/panic.h"
+#include "std/panicking.h"
+#include "std/panicking/panic_count.h"
+
+namespace {
+
+using quon::Location;
+using quon::Str;
+using quon::operator""_s;
+namespace panicking = quon::std::panicking;
+namespace panic = quon::std::panic;
+namespace core = quon::core;
+
+const Location LOC{"src/main.q"_s, 4, 5};
+const Location HOOK_LOC{"src/hook.q"_s, 7, 1};
+
+void say_tid() {
+  prog::say(1, "tid:");
+  prog::say_num(1, (unsigned long long)syscall(SYS_gettid));
+  prog::say(1, "\n");
+}
+
+[[noreturn]] void boom(Str text) {
+  core::panicking::panic(text, &LOC);
+}
+
+void caught(Str text) {
+  auto r = panic::catch_unwind([&] { boom(text); });
+  if (!r.is_err()) prog::say(1, "not caught\n");
+}
+
+void* thread_body(void*) {
+  say_tid();
+  caught("on a thread"_s);
+  return nullptr;
+}
+
+void* uncaught_body(void*) {
+  say_tid();
+  boom("nowhere to go"_s);
+}
+
+quon::i32 body() {
+  if (prog::arg_is(1, "literal")) {
+    say_tid();
+    boom("boom"_s);
+  }
+  if (prog::arg_is(1, "twice")) {
+    say_tid();
+    caught("first"_s);
+    caught("second"_s);
+    return 0;
+  }
+  if (prog::arg_is(1, "style")) {
+    quon::Option<panic::BacktraceStyle> s = panic::get_backtrace_style();
+    const char* names[] = {"Short", "Full", "Off"};
+    prog::say(1, "style:");
+    prog::say(1, s.is_some() ? names[int(*s)] : "none");
+    prog::say(1, "\n");
+    say_tid();
+    caught("styled"_s);
+    return 0;
+  }
+  if (prog::arg_is(1, "long")) {
+    static char text[601];
+    for (int i = 0; i < 600; ++i) text[i] = char('a' + i % 26);
+    Str s{text, 600};
+    core::fmt::FormatArgument args[] = {core::fmt::FormatArgument::from_value(&s, core::fmt::display_str)};
+    const Str pieces[] = {"long: "_s};
+    core::fmt::Arguments a = core::fmt::Arguments::new_v1(pieces, args);
+    say_tid();
+    auto r = panic::catch_unwind([&] { core::panicking::panic_fmt(&a, &LOC); });
+    return r.is_err() ? 0 : 1;
+  }
+  if (prog::arg_is(1, "thread")) {
+    pthread_t t;
+    pthread_create(&t, nullptr, thread_body, nullptr);
+    pthread_join(t, nullptr);
+    return 0;
+  }
+  if (prog::arg_is(1, "uncaught_thread")) {
+    pthread_t t;
+    pthread_create(&t, nullptr, uncaught_body, nullptr);
+    pthread_join(t, nullptr);
+    return 0;
+  }
+  if (prog::arg_is(1, "always_abort")) {
+    panicking::panic_count::GLOBAL_PANIC_COUNT.fetch_or(panicking::panic_count::ALWAYS_ABORT_FLAG);
+    boom("doomed"_s);
+  }
+  if (prog::arg_is(1, "nounwind")) {
+    say_tid();
+    const Str piece = "halt"_s;
+    core::fmt::Arguments a = core::fmt::Arguments::new_const(&piece);
+    core::panicking::panic_nounwind_fmt(&a, false, &LOC);
+  }
+  if (prog::arg_is(1, "hook_panics")) {
+    panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo*) {
+      prog::say(2, "hook call\n");
+      core::panicking::panic("in hook"_s, &HOOK_LOC);
+    }));
+    boom("outer"_s);
+  }
+  if (prog::arg_is(1, "hook_sets")) {
+    panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo*) {
+      panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo*) {}));
+    }));
+    boom("outer"_s);
+  }
+  if (prog::arg_is(1, "take_default")) {
+    say_tid();
+    panicking::BoxedHook h = panicking::take_hook();
+    Str payload = "by hand"_s;
+    panic::PanicHookInfo info{
+        quon::core::any::AnyRef{&payload, &quon::core::any::any_vtable_of<Str>}, &LOC, true, false};
+    h.vtable()->call(h.data(), &info);
+    return 0;
+  }
+  prog::say(2, "unknown scenario\n");
+  return 2;
+}
+
+}  // namespace
+
+QUON_MAIN(body, quon::std::rt::sigpipe::DEFAULT)

@@ -1,0 +1,60 @@
+#include "alloc/collections.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "alloc/fmt/format.h"
+#include "core/alloc.h"
+#include "core/alloc/layout.h"
+
+namespace {
+
+using namespace quon;
+using quon::core::fmt::Arguments;
+using quon::core::fmt::FormatArgument;
+using quon::core::fmt::FormatFn;
+using quon::core::fmt::Formatter;
+using Result = quon::core::fmt::Result;
+
+template <class T>
+std::string display(FormatFn fn, const T& value) {
+  const Str pieces[] = {""_s};
+  const FormatArgument args[] = {FormatArgument::from_value(&value, fn)};
+  Arguments a = Arguments::new_v1(pieces, args);
+  String s = alloc::fmt::format::format_inner(&a);
+  return std::string(s.as_str().ptr, s.as_str().len);
+}
+
+TEST(AllocDisplay, ErrorTexts) {
+  using alloc::collections::TryReserveError;
+  EXPECT_EQ(display(&alloc::collections::display_try_reserve_error,
+                    TryReserveError::capacity_overflow()),
+            "memory allocation failed because the computed capacity exceeded the "
+            "collection's maximum");
+  EXPECT_EQ(display(&alloc::collections::display_try_reserve_error,
+                    TryReserveError::alloc_error(Layout{64, 8})),
+            "memory allocation failed because the memory allocator returned an error");
+  EXPECT_EQ(display(&core::alloc::display_alloc_error, core::alloc::AllocError{}),
+            "memory allocation failed");
+  EXPECT_EQ(display(&core::alloc::layout::display_layout_error, core::alloc::layout::LayoutError{}),
+            "invalid parameters to Layout::from_size_align");
+}
+
+TEST(Layout, SizeAlignValidity) {
+  struct Case {
+    usize size, align;
+    bool valid;
+  };
+  const Case cases[] = {
+      {0, 1, true},           {0x7fffffffu, 1, true}, {0x80000000u, 1, false},
+      {0x7ffffff0u, 16, true}, {0x7ffffff1u, 16, false}, {8, 0, false},
+      {8, 3, false},           {8, 0x80000000u, false}, {0, 0x40000000u, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Layout::is_size_align_valid(c.size, c.align), c.valid)
+        << c.size << "/" << c.align;
+  }
+}
+
+}  // namespace

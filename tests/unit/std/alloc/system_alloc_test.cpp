@@ -1,0 +1,281 @@
+#include <dlfcn.h>
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "alloc/alloc.h"
+#include "malloc_spy.h"
+
+// ---- the interposed C allocator -------------------------------------------------------
+
+namespace {
+
+using quon_test::AllocCall;
+
+struct Real {
+  void* (*malloc)(size_t);
+  void* (*calloc)(size_t, size_t);
+  void* (*realloc)(void*, size_t);
+  int (*posix_memalign)(void**, size_t, size_t);
+  void (*free)(void*);
+};
+Real g_real;
+bool g_resolving = false;
+
+// dlsym may allocate while the real functions are being looked up; those requests are
+// served from here and never freed.
+alignas(16) unsigned char g_bootstrap[4096];
+size_t g_bootstrap_used = 0;
+
+void* bootstrap_alloc(size_t n) {
+  n = (n + 15) & ~size_t(15);
+  if (g_bootstrap_used + n > sizeof g_bootstrap) return nullptr;
+  void* p = g_bootstrap + g_bootstrap_used;
+  g_bootstrap_used += n;
+  return p;
+}
+bool is_bootstrap(void* p) {
+  auto* b = static_cast<unsigned char*>(p);
+  return b >= g_bootstrap && b < g_bootstrap + sizeof g_bootstrap;
+}
+
+void resolve() {
+  if (g_real.free != nullptr || g_resolving) return;
+  g_resolving = true;
+  Real r;
+  r.malloc = reinterpret_cast<decltype(r.malloc)>(dlsym(RTLD_NEXT, "malloc"));
+  r.calloc = reinterpret_cast<decltype(r.calloc)>(dlsym(RTLD_NEXT, "calloc"));
+  r.realloc = reinterpret_cast<decltype(r.realloc)>(dlsym(RTLD_NEXT, "realloc"));
+  r.posix_memalign =
+      reinterpret_cast<decltype(r.posix_memalign)>(dlsym(RTLD_NEXT, "posix_memalign"));
+  r.free = reinterpret_cast<decltype(r.free)>(dlsym(RTLD_NEXT, "free"));
+  g_real = r;
+  g_resolving = false;
+}
+
+// Recording state: only the thread that started the spy is recorded, so other threads
+// only ever read the flag (and the owner, published before it).
+constexpr size_t MAX_CALLS = 256;
+AllocCall g_calls[MAX_CALLS];
+size_t g_count = 0;
+std::atomic<bool> g_on{false};
+pthread_t g_owner;
+int g_fail = 0;
+
+bool recording() {
+  return g_on.load(std::memory_order_acquire) && pthread_equal(pthread_self(), g_owner);
+}
+
+void record(AllocCall c) {
+  if (g_count < MAX_CALLS) g_calls[g_count++] = c;
+}
+
+// True when an allocating call must fail now.
+bool inject_failure() {
+  if (!recording() || g_fail == 0) return false;
+  --g_fail;
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* malloc(size_t n) {
+  resolve();
+  if (g_resolving) return bootstrap_alloc(n);
+  void* p = inject_failure() ? nullptr : g_real.malloc(n);
+  if (recording()) record({AllocCall::Malloc, n, 0, nullptr, p});
+  return p;
+}
+
+void* calloc(size_t count, size_t size) {
+  resolve();
+  if (g_resolving) return bootstrap_alloc(count * size);  // static storage is zeroed
+  void* p = inject_failure() ? nullptr : g_real.calloc(count, size);
+  if (recording()) record({AllocCall::Calloc, count * size, 0, nullptr, p});
+  return p;
+}
+
+void* realloc(void* old, size_t n) {
+  resolve();
+  void* p = inject_failure() ? nullptr : g_real.realloc(old, n);
+  if (recording()) record({AllocCall::Realloc, n, 0, old, p});
+  return p;
+}
+
+int posix_memalign(void** out, size_t align, size_t n) {
+  resolve();
+  int rc = inject_failure() ? ENOMEM : g_real.posix_memalign(out, align, n);
+  if (recording()) record({AllocCall::PosixMemalign, n, align, nullptr, rc == 0 ? *out : nullptr});
+  return rc;
+}
+
+void free(void* p) {
+  if (p == nullptr || is_bootstrap(p)) return;
+  resolve();
+  if (recording()) record({AllocCall::Free, 0, 0, p, nullptr});
+  g_real.free(p);
+}
+
+}  // extern "C"
+
+namespace quon_test {
+
+MallocSpy::MallocSpy() {
+  g_count = 0;
+  g_fail = 0;
+  g_owner = pthread_self();
+  g_on.store(true, std::memory_order_release);
+}
+MallocSpy::~MallocSpy() {
+  g_on.store(false, std::memory_order_release);
+  g_fail = 0;
+}
+std::size_t MallocSpy::count() const { return g_count; }
+const AllocCall& MallocSpy::operator[](std::size_t i) const { return g_calls[i]; }
+std::size_t MallocSpy::count(AllocCall::Kind k) const {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < g_count; ++i) n += g_calls[i].kind == k;
+  return n;
+}
+void MallocSpy::fail_next(int n) { g_fail = n; }
+
+}  // namespace quon_test
+
+// ---- the alignment rule ---------------------------------------------------------------
+
+namespace {
+
+using quon::usize;
+using quon_test::MallocSpy;
+
+struct AllocCase {
+  usize size, align;
+  AllocCall::Kind kind;
+  usize expected_align;  // what posix_memalign receives
+};
+
+TEST(SystemAlloc, AlignmentRuleChoosesThePlainOrTheAlignedPath) {
+  const AllocCase cases[] = {
+      {3, 4, AllocCall::PosixMemalign, 4},  // alignment above the size
+      {16, 8, AllocCall::Malloc, 0},
+      {64, 16, AllocCall::PosixMemalign, 16},  // above MIN_ALIGN
+      {2, 1, AllocCall::Malloc, 0},
+      {8, 8, AllocCall::Malloc, 0},
+      {1, 2, AllocCall::PosixMemalign, 4},  // raised to the pointer size
+      {4096, 4096, AllocCall::PosixMemalign, 4096},
+  };
+  for (const AllocCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << " align " << c.align);
+    void* p;
+    {
+      MallocSpy spy;
+      p = __quon_alloc(c.size, c.align);
+      ASSERT_EQ(spy.count(), 1u);
+      EXPECT_EQ(spy[0].kind, c.kind);
+      EXPECT_EQ(spy[0].size, c.size);
+      if (c.kind == AllocCall::PosixMemalign) {
+        EXPECT_EQ(spy[0].align, c.expected_align);
+      }
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.align, 0u);
+    MallocSpy spy;
+    __quon_dealloc(p, c.size, c.align);
+    ASSERT_EQ(spy.count(), 1u);
+    EXPECT_EQ(spy[0].kind, AllocCall::Free);
+    EXPECT_EQ(spy[0].ptr, p);
+  }
+}
+
+TEST(SystemAlloc, ZeroedAllocationUsesCallocOrClearsTheAlignedBlock) {
+  {
+    MallocSpy spy;
+    void* p = __quon_alloc_zeroed(24, 8);
+    ASSERT_EQ(spy.count(), 1u);
+    EXPECT_EQ(spy[0].kind, AllocCall::Calloc);
+    EXPECT_EQ(spy[0].size, 24u);
+    __quon_dealloc(p, 24, 8);
+  }
+  // An aligned block comes from posix_memalign, which does not clear: dirty a block,
+  // free it, and ask for one of the same shape again.
+  for (int round = 0; round < 4; ++round) {
+    MallocSpy spy;
+    auto* p = static_cast<unsigned char*>(__quon_alloc_zeroed(256, 64));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(spy[0].kind, AllocCall::PosixMemalign);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(p[i], 0) << "byte " << i;
+    memset(p, 0xAB, 256);
+    __quon_dealloc(p, 256, 64);
+  }
+}
+
+TEST(SystemAlloc, ReallocWithinMinAlignUsesRealloc) {
+  void* p = __quon_alloc(4, 8);  // aligned path: 8 > 4
+  ASSERT_NE(p, nullptr);
+  memcpy(p, "abcd", 4);
+  MallocSpy spy;
+  void* q = __quon_realloc(p, 4, 8, 16);
+  ASSERT_EQ(spy.count(), 1u);
+  EXPECT_EQ(spy[0].kind, AllocCall::Realloc);
+  EXPECT_EQ(spy[0].ptr, p);
+  EXPECT_EQ(spy[0].size, 16u);
+  EXPECT_EQ(memcmp(q, "abcd", 4), 0);
+  __quon_dealloc(q, 16, 8);
+}
+
+TEST(SystemAlloc, ReallocAboveMinAlignCopiesIntoAFreshBlock) {
+  void* p = __quon_alloc(4, 16);
+  ASSERT_NE(p, nullptr);
+  memcpy(p, "wxyz", 4);
+  MallocSpy spy;
+  void* q = __quon_realloc(p, 4, 16, 16);
+  ASSERT_EQ(spy.count(), 2u);
+  EXPECT_EQ(spy[0].kind, AllocCall::PosixMemalign);
+  EXPECT_EQ(spy[0].align, 16u);
+  EXPECT_EQ(spy[0].size, 16u);
+  EXPECT_EQ(spy[1].kind, AllocCall::Free);
+  EXPECT_EQ(spy[1].ptr, p);
+  EXPECT_EQ(q, spy[0].result);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 16, 0u);
+  EXPECT_EQ(memcmp(q, "wxyz", 4), 0);
+  __quon_dealloc(q, 16, 16);
+}
+
+TEST(SystemAlloc, FailedAlignedReallocKeepsTheOldBlock) {
+  auto* p = static_cast<char*>(__quon_alloc(32, 32));
+  ASSERT_NE(p, nullptr);
+  memcpy(p, "keep", 4);
+  {
+    MallocSpy spy;
+    spy.fail_next(1);
+    EXPECT_EQ(__quon_realloc(p, 32, 32, 64), nullptr);
+    EXPECT_EQ(spy.count(AllocCall::Free), 0u);
+  }
+  EXPECT_EQ(memcmp(p, "keep", 4), 0);
+  // A shrink copies only the new size.
+  void* q = __quon_realloc(p, 32, 32, 16);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(memcmp(q, "keep", 4), 0);
+  __quon_dealloc(q, 16, 32);
+}
+
+TEST(SystemAlloc, FailureIsNull) {
+  MallocSpy spy;
+  spy.fail_next(3);
+  EXPECT_EQ(__quon_alloc(16, 8), nullptr);
+  EXPECT_EQ(__quon_alloc(16, 16), nullptr);
+  EXPECT_EQ(__quon_alloc_zeroed(16, 16), nullptr);
+}
+
+TEST(SystemAlloc, ShimMarkersAndSwitch) {
+  __quon_no_alloc_shim_is_unstable_v2();
+  EXPECT_EQ(__quon_alloc_error_handler_should_panic_v2(), 0);
+}
+
+}  // namespace

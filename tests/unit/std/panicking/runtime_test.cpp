@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alloc/string.h"
+#include "core/any.h"
+#include "core/fmt/num.h"
+#include "core/panicking.h"
+#include "panic_capture.h"
+#include "std/panicking/begin_panic.h"
+#include "std/panicking/panic_count.h"
+
+using quon::DynRef;
+using quon::i32;
+using quon::Location;
+using quon::operator""_s;
+using quon::Str;
+using quon::U128;
+using quon::u32;
+using quon::u8;
+using quon::usize;
+using quon::VTableHeader;
+namespace core = quon::core;
+namespace alloc = quon::alloc;
+namespace test = quon::test;
+namespace panicking = quon::std::panicking;
+namespace panic = quon::std::panic;
+using panicking::panic_count::GLOBAL_PANIC_COUNT;
+
+namespace {
+
+struct DropCounter {
+  int* drops;
+  ~DropCounter() { ++*drops; }
+};
+
+const Str PIECES[] = {"code "_s, " failed"_s};
+
+[[noreturn]] void formatted_panic(u32 code) {
+  core::fmt::FormatArgument args[] = {
+      core::fmt::FormatArgument::from_value(&code, core::fmt::num::display_u32)};
+  core::fmt::Arguments a = core::fmt::Arguments::new_v1(PIECES, args);
+  core::panicking::panic_fmt(&a, QUON_HERE);
+}
+
+bool holds(const panic::OwnedAny& b, core::any::TypeId id) { return b.get().vtable->type_id(b.get().data) == id; }
+
+}  // namespace
+
+TEST(PanicRuntime, LiteralMessageIsCaughtAsStaticStr) {
+  test::PanicCapture cap;
+  auto r = panic::catch_unwind([] { core::panicking::panic("literal"_s, QUON_HERE); });
+  ASSERT_TRUE(r.is_err());
+  EXPECT_TRUE(holds(r.err(), core::any::type_id_of<Str>()));
+  EXPECT_TRUE(panicking::payload_as_str(r.err().get()) == "literal"_s);
+}
+
+TEST(PanicRuntime, FormattedMessageIsCaughtAsString) {
+  test::PanicCapture cap;
+  auto r = panic::catch_unwind([] { formatted_panic(42); });
+  ASSERT_TRUE(r.is_err());
+  EXPECT_TRUE(holds(r.err(), core::any::type_id_of<alloc::string::String>()));
+  EXPECT_TRUE(panicking::payload_as_str(r.err().get()) == "code 42 failed"_s);
+  EXPECT_EQ(cap.record.text, "code 42 failed");
+}
+
+TEST(PanicRuntime, CountsRiseDuringThePanicAndReturnToZero) {
+  test::PanicCapture cap;
+  static usize count_in_hook;
+  static u32 global_in_hook;
+  panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo*) {
+    count_in_hook = panicking::panic_count::get_count();
+    global_in_hook = GLOBAL_PANIC_COUNT.load();
+  }));
+  auto r = panic::catch_unwind([] { core::panicking::panic("x"_s, QUON_HERE); });
+  EXPECT_TRUE(r.is_err());
+  EXPECT_EQ(count_in_hook, 1u);
+  EXPECT_EQ(global_in_hook, 1u);
+  EXPECT_EQ(panicking::panic_count::get_count(), 0u);
+  EXPECT_EQ(GLOBAL_PANIC_COUNT.load(), 0u);
+  EXPECT_FALSE(panicking::panicking());
+}
+
+TEST(PanicRuntime, DestructorsBetweenPanicAndCatchRunOnce) {
+  test::PanicCapture cap;
+  int drops = 0;
+  auto r = panic::catch_unwind([&] {
+    DropCounter outer{&drops};
+    auto inner = [&] {
+      DropCounter c{&drops};
+      formatted_panic(1);
+    };
+    inner();
+  });
+  EXPECT_TRUE(r.is_err());
+  EXPECT_EQ(drops, 2);
+}
+
+TEST(PanicRuntime, ReturnsTheValueWhenNothingPanics) {
+  test::PanicCapture cap;
+  auto r = panic::catch_unwind([] { return 17; });
+  ASSERT_TRUE(r.is_ok());
+  EXPECT_EQ(r.value(), 17);
+  EXPECT_EQ(cap.record.calls, 0);
+}
+
+TEST(PanicRuntime, ResumeUnwindHandsBackTheSameStringWithoutTheHook) {
+  test::PanicCapture cap;
+  panic::OwnedAny boxed = panic::OwnedAny::make(alloc::string::String::from("again"_s),
+                                                &core::any::any_vtable_of<alloc::string::String>);
+  void* original = boxed.get().data;
+  auto r = panic::catch_unwind([&] { panic::resume_unwind(std::move(boxed)); });
+  ASSERT_TRUE(r.is_err());
+  EXPECT_EQ(r.err().get().data, original);
+  EXPECT_TRUE(panicking::payload_as_str(r.err().get()) == "again"_s);
+  EXPECT_EQ(cap.record.calls, 0);
+  EXPECT_EQ(GLOBAL_PANIC_COUNT.load(), 0u);
+  EXPECT_EQ(panicking::panic_count::get_count(), 0u);
+}
+
+TEST(PanicRuntime, NonStringPayloadReadsAsBoxDynAny) {
+  test::PanicCapture cap;
+  auto r = panic::catch_unwind([] { panic::panic_any(i32(-5), QUON_HERE); });
+  ASSERT_TRUE(r.is_err());
+  EXPECT_TRUE(holds(r.err(), core::any::type_id_of<i32>()));
+  EXPECT_EQ(*static_cast<i32*>(r.err().get().data), -5);
+  EXPECT_EQ(cap.record.text, "Box<dyn Any>");
+  EXPECT_TRUE(panicking::payload_as_str(r.err().get()) == "Box<dyn Any>"_s);
+}
+
+TEST(PanicRuntime, BeginPanicCarriesTheStaticString) {
+  test::PanicCapture cap;
+  auto r = panic::catch_unwind([] { panicking::EMPTY_PANIC("explicit panic"_s, QUON_HERE); });
+  ASSERT_TRUE(r.is_err());
+  EXPECT_TRUE(holds(r.err(), core::any::type_id_of<Str>()));
+  EXPECT_EQ(cap.record.text, "explicit panic");
+}
+
+TEST(PanicRuntime, HookInfoDisplayShowsTextOnlyForStrings) {
+  test::PanicCapture cap;
+  static std::string shown;
+  panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo* info) {
+    alloc::string::String s;
+    core::fmt::FormatArgument args[] = {
+        core::fmt::FormatArgument::from_value(info, panic::display_panic_hook_info)};
+    const Str pieces[] = {""_s};
+    core::fmt::Arguments a = core::fmt::Arguments::new_v1(pieces, args);
+    (void)core::fmt::write(s.as_write(), &a);
+    shown.assign(s.as_str().ptr, s.as_str().len);
+  }));
+  static const Location loc{"src/app.q"_s, 3, 9};
+  (void)panic::catch_unwind([] { core::panicking::panic("boom"_s, &loc); });
+  EXPECT_EQ(shown, "panicked at src/app.q:3:9:\nboom");
+  (void)panic::catch_unwind([] { panic::panic_any(u8(1), &loc); });
+  EXPECT_EQ(shown, "panicked at src/app.q:3:9");
+}
+
+TEST(PanicRuntime, SetHookReplacesAndTakeHookReturnsIt) {
+  int drops = 0;
+  static int calls;
+  calls = 0;
+  struct Counting {
+    DropCounter d;
+    void operator()(const panic::PanicHookInfo*) const { ++calls; }
+  };
+  panicking::set_hook(panicking::make_hook(Counting{DropCounter{&drops}}));
+  drops = 0;  // the temporaries moved from above
+  (void)panic::catch_unwind([] { core::panicking::panic("a"_s, QUON_HERE); });
+  EXPECT_EQ(calls, 1);
+  panicking::BoxedHook taken = panicking::take_hook();
+  EXPECT_EQ(drops, 0);
+  {
+    panicking::BoxedHook replaced = std::move(taken);
+    test::PanicCapture cap;  // installs a hook; the taken one is not in the slot any more
+    (void)panic::catch_unwind([] { core::panicking::panic("b"_s, QUON_HERE); });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(cap.record.calls, 1);
+  }
+  EXPECT_EQ(drops, 1);  // the taken hook was destroyed exactly once, by its owner
+}
+
+TEST(PanicRuntime, SetHookReplacingDestroysThePreviousHook) {
+  int drops = 0;
+  struct Quiet {
+    DropCounter d;
+    void operator()(const panic::PanicHookInfo*) const {}
+  };
+  panicking::set_hook(panicking::make_hook(Quiet{DropCounter{&drops}}));
+  drops = 0;
+  panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo*) {}));
+  EXPECT_EQ(drops, 1);
+  (void)panicking::take_hook();
+}
+
+TEST(PanicRuntime, BacktraceStyleIsCachedUntilSet) {
+  panic::set_backtrace_style(panic::BacktraceStyle::Full);
+  EXPECT_TRUE(*panic::get_backtrace_style() == panic::BacktraceStyle::Full);
+  setenv("QUON_BACKTRACE", "0", 1);
+  EXPECT_TRUE(*panic::get_backtrace_style() == panic::BacktraceStyle::Full);
+  panic::set_backtrace_style(panic::BacktraceStyle::Off);
+  EXPECT_TRUE(*panic::get_backtrace_style() == panic::BacktraceStyle::Off);
+  unsetenv("QUON_BACKTRACE");
+}
+
+TEST(PanicRuntime, AlwaysAbortFlagSkipsTheHook) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        test::PanicCapture cap;
+        GLOBAL_PANIC_COUNT.fetch_or(panicking::panic_count::ALWAYS_ABORT_FLAG);
+        formatted_panic(9);
+      },
+      "^aborting due to panic at .*runtime_test.cpp:[0-9]+:[0-9]+:\ncode 9 failed\n$");
+}
+
+namespace {
+usize g_depth_seen[2];
+int g_depth_calls;
+
+// Caught inside a destructor that runs while another panic unwinds through it.
+struct PanicsWhileUnwinding {
+  ~PanicsWhileUnwinding() {
+    auto inner = panic::catch_unwind([] { core::panicking::panic("inner"_s, QUON_HERE); });
+    EXPECT_TRUE(inner.is_err());
+  }
+};
+}  // namespace
+
+TEST(PanicRuntime, APanicDuringUnwindingNestsAndBothAreCounted) {
+  test::PanicCapture cap;
+  g_depth_calls = 0;
+  panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo*) {
+    if (g_depth_calls < 2) g_depth_seen[g_depth_calls] = panicking::panic_count::get_count();
+    ++g_depth_calls;
+  }));
+  auto outer = panic::catch_unwind([] {
+    PanicsWhileUnwinding d;
+    core::panicking::panic("outer"_s, QUON_HERE);
+  });
+  ASSERT_TRUE(outer.is_err());
+  EXPECT_TRUE(panicking::payload_as_str(outer.err().get()) == "outer"_s);
+  ASSERT_EQ(g_depth_calls, 2);
+  EXPECT_EQ(g_depth_seen[0], 1u);
+  EXPECT_EQ(g_depth_seen[1], 2u);  // the default hook prints a full backtrace at this depth
+  EXPECT_EQ(panicking::panic_count::get_count(), 0u);
+  EXPECT_EQ(GLOBAL_PANIC_COUNT.load(), 0u);
+}
+
+namespace {
+std::atomic<int> g_hook_calls{0};
+std::atomic<int> g_hooks_dropped{0};
+struct CountingHook {
+  CountingHook() = default;
+  CountingHook(CountingHook&& o) : live(o.live) { o.live = false; }
+  ~CountingHook() {
+    if (live) g_hooks_dropped++;
+  }
+  void operator()(const panic::PanicHookInfo*) const { g_hook_calls++; }
+  bool live = true;
+};
+}  // namespace
+
+// Panicking threads run the hook under the read side while another thread keeps replacing
+// it: every panic runs exactly one hook, and every replaced hook is destroyed once.
+TEST(PanicRuntime, HookReplacementRacesWithPanickingThreads) {
+  constexpr int THREADS = 4, PANICS = 300, REPLACEMENTS = 200;
+  g_hook_calls = 0;
+  g_hooks_dropped = 0;
+  panicking::set_hook(panicking::make_hook(CountingHook{}));
+  std::vector<std::thread> threads;
+  std::atomic<int> caught{0};
+  for (int t = 0; t < THREADS; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < PANICS; ++i) {
+        auto r = panic::catch_unwind([] { formatted_panic(3); });
+        if (r.is_err()) caught++;
+      }
+    });
+  for (int i = 0; i < REPLACEMENTS; ++i) panicking::set_hook(panicking::make_hook(CountingHook{}));
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(caught.load(), THREADS * PANICS);
+  EXPECT_EQ(g_hook_calls.load(), THREADS * PANICS);
+  EXPECT_EQ(g_hooks_dropped.load(), REPLACEMENTS);
+  (void)panicking::take_hook();
+  EXPECT_EQ(g_hooks_dropped.load(), REPLACEMENTS + 1);
+  EXPECT_EQ(GLOBAL_PANIC_COUNT.load(), 0u);
+}
