@@ -5,7 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUON_BUILD_DIR:-$root/build}
 bash "$root/scripts/build.sh" || exit 1
 for prog in "$build"/examples/*; do
-  [[ -x "$prog" ]] || continue
+  [[ -f "$prog" && -x "$prog" ]] || continue
   echo "=== $(basename "$prog")"
   "$prog"
   echo "--- exit status $?"

@@ -6,6 +6,8 @@
 // starts with the common header: dropping it runs the header's destructor in place, then
 // frees the block with the header's size and alignment (no free when the size is 0, whose
 // pointer is dangling). Both are move-only; a moved-from box owns nothing.
+// Their destructors are `noexcept(false)`: the value's own destructor is the owner's code
+// (a hook, a payload) and may panic; that panic unwinds out of the drop like any other.
 //
 //   Box<Point> p = Box<Point>::make(1, 2);
 //   DynBox<AnyVTable> any = DynBox<AnyVTable>::make(String::from("x"_s), &any_vtable_of<String>);
@@ -36,7 +38,7 @@ class Box {
   static Box from_raw(T* raw) { return Box(raw); }
 
   Box(Box&& o) noexcept : ptr_(o.ptr_) { o.ptr_ = nullptr; }
-  Box& operator=(Box&& o) noexcept {
+  Box& operator=(Box&& o) {
     if (this != &o) {
       reset();
       ptr_ = o.ptr_;
@@ -46,7 +48,7 @@ class Box {
   }
   Box(const Box&) = delete;
   Box& operator=(const Box&) = delete;
-  ~Box() { reset(); }
+  ~Box() noexcept(false) { reset(); }
 
   T* get() const { return ptr_; }
   T& operator*() const { return *ptr_; }
@@ -90,7 +92,7 @@ class DynBox {
   static DynBox from_raw(DynRef<Table> raw) { return DynBox(raw); }
 
   DynBox(DynBox&& o) noexcept : ref_(o.ref_) { o.ref_ = DynRef<Table>{nullptr, nullptr}; }
-  DynBox& operator=(DynBox&& o) noexcept {
+  DynBox& operator=(DynBox&& o) {
     if (this != &o) {
       reset();
       ref_ = o.ref_;
@@ -100,7 +102,7 @@ class DynBox {
   }
   DynBox(const DynBox&) = delete;
   DynBox& operator=(const DynBox&) = delete;
-  ~DynBox() { reset(); }
+  ~DynBox() noexcept(false) { reset(); }
 
   bool is_empty() const { return ref_.vtable == nullptr; }
   // The borrowed reference (still owned by this box).

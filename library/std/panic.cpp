@@ -48,7 +48,7 @@ core::fmt::Result display_panic_hook_info(const void* self, core::fmt::Formatter
   Str text = panicking::payload_as_str(info->payload);
   core::any::TypeId id = info->payload.vtable->type_id(info->payload.data);
   bool string_payload = id == core::any::type_id_of<Str>() ||
-                        id == core::any::type_id_of<alloc::string::String>();
+                        id == core::any::type_id_of<::quon::alloc::string::String>();
   if (string_payload) {
     FormatArgument args[] = {
         FormatArgument::from_value(info->location, core::panic::location::display_location),

@@ -38,7 +38,7 @@ core::fmt::Result display_panic_hook_info(const void* info /* PanicHookInfo* */,
                                           core::fmt::Formatter* f);
 
 // An owned heap-allocated dynamically typed value (a panic payload taken out of its panic).
-using OwnedAny = alloc::boxed::DynBox<core::any::AnyVTable>;
+using OwnedAny = ::quon::alloc::boxed::DynBox<core::any::AnyVTable>;
 
 enum class BacktraceStyle : u8 { Short = 0, Full = 1, Off = 2 };
 

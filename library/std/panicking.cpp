@@ -63,8 +63,8 @@ core::fmt::Result display_payload(const void* p, core::fmt::Formatter* f) {
 Str payload_as_str(core::any::AnyRef payload) {
   core::any::TypeId id = payload.vtable->type_id(payload.data);
   if (id == core::any::type_id_of<Str>()) return *static_cast<const Str*>(payload.data);
-  if (id == core::any::type_id_of<alloc::string::String>())
-    return static_cast<const alloc::string::String*>(payload.data)->as_str();
+  if (id == core::any::type_id_of<::quon::alloc::string::String>())
+    return static_cast<const ::quon::alloc::string::String*>(payload.data)->as_str();
   return NOT_A_STRING;
 }
 

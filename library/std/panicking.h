@@ -29,12 +29,12 @@ using panic::PanicHookInfo;
 using HookVTable = FnVTable<void, const PanicHookInfo*>;
 
 // An owned hook: a heap-allocated callable (or a zero-sized one) with its table.
-using BoxedHook = alloc::boxed::DynBox<HookVTable>;
+using BoxedHook = ::quon::alloc::boxed::DynBox<HookVTable>;
 
 // Moves `f` (callable with `const PanicHookInfo*`) to the heap as a hook.
 template <class F>
 BoxedHook make_hook(F f) {
-  return BoxedHook::make(::std::move(f), &alloc::boxed::fn_vtable_of<F, void, const PanicHookInfo*>);
+  return BoxedHook::make(::std::move(f), &::quon::alloc::boxed::fn_vtable_of<F, void, const PanicHookInfo*>);
 }
 
 // The hook slot: none means the default hook.

@@ -26,7 +26,7 @@ void init(isize argc, const u8* const* argv, u8 sigpipe) {
 // Releases main's panic payload: destructor, then storage. A destructor that panics in
 // turn leaves nothing sensible to do but stop.
 void drop_main_payload(core::panic::AnyBox payload) {
-  auto dropped = guard::run([&] { alloc::boxed::drop_any_box(payload); });
+  auto dropped = guard::run([&] { ::quon::alloc::boxed::drop_any_box(payload); });
   if (dropped.is_err()) QUON_RTABORT("drop of the panic payload panicked");
 }
 

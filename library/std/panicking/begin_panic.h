@@ -42,7 +42,7 @@ struct Payload {
   static core::panic::AnyBox take_box(void* p) {
     T v = ::std::move(value(p));
     self(p)->inner.reset();
-    void* box = alloc::alloc::exchange_malloc(sizeof(T), alignof(T));
+    void* box = ::quon::alloc::alloc::exchange_malloc(sizeof(T), alignof(T));
     ::new (box) T(::std::move(v));
     return core::panic::AnyBox{box, &core::any::any_vtable_of<T>};
   }

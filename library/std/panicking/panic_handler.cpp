@@ -11,7 +11,7 @@ namespace quon::std::panicking::panic_handler {
 
 namespace {
 
-using alloc::string::String;
+using ::quon::alloc::string::String;
 using core::any::AnyRef;
 using core::any::any_vtable_of;
 using core::panic::AnyBox;
@@ -19,7 +19,7 @@ using core::panic::AnyBox;
 template <class T>
 AnyBox box_value(T&& value) {
   using V = ::std::remove_cvref_t<T>;
-  void* p = alloc::alloc::exchange_malloc(sizeof(V), alignof(V));
+  void* p = ::quon::alloc::alloc::exchange_malloc(sizeof(V), alignof(V));
   ::new (p) V(::std::forward<T>(value));
   return AnyBox{p, &any_vtable_of<V>};
 }

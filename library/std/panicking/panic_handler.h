@@ -24,7 +24,7 @@ extern const core::panic::PanicPayloadVTable STATIC_STR_PAYLOAD_VTABLE;
 
 struct FormatStringPayload {
   const core::fmt::Arguments* inner;
-  Option<alloc::string::String> string;
+  Option<::quon::alloc::string::String> string;
 };
 extern const core::panic::PanicPayloadVTable FORMAT_STRING_PAYLOAD_VTABLE;
 

@@ -288,3 +288,26 @@ TEST(PanicRuntime, HookReplacementRacesWithPanickingThreads) {
   EXPECT_EQ(g_hooks_dropped.load(), REPLACEMENTS + 1);
   EXPECT_EQ(GLOBAL_PANIC_COUNT.load(), 0u);
 }
+
+// A hook's destructor is the program's code: when replacing the hook destroys one that
+// panics, that panic unwinds out of `set_hook` to the caller like any other.
+TEST(PanicRuntime, PanicInReplacedHookDestructorUnwindsToTheCaller) {
+  struct PanicsOnDrop {
+    bool armed = true;
+    PanicsOnDrop() = default;
+    PanicsOnDrop(PanicsOnDrop&& o) : armed(o.armed) { o.armed = false; }
+    ~PanicsOnDrop() noexcept(false) {
+      if (armed) core::panicking::panic("hook dropped"_s, QUON_HERE);
+    }
+    void operator()(const panic::PanicHookInfo*) const {}
+  };
+  panicking::set_hook(panicking::make_hook(PanicsOnDrop{}));
+  auto r = panic::catch_unwind([] {
+    panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo*) {}));
+  });
+  ASSERT_TRUE(r.is_err());
+  Str text = panicking::payload_as_str(r.err().get());
+  EXPECT_EQ(::std::string(text.ptr, text.len), "hook dropped");
+  EXPECT_EQ(panicking::panic_count::get_count(), 0u);
+  (void)panicking::take_hook();
+}
