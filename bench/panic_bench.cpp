@@ -21,10 +21,11 @@ namespace {
 
 std::map<std::string, double> g_ns;
 
-
 const quon::Str PIECES[] = {"code "_s, " failed"_s};
 
-[[noreturn, gnu::noinline]] void quon_literal() { quon::core::panicking::panic("failed"_s, QUON_HERE); }
+[[noreturn, gnu::noinline]] void quon_literal() {
+  quon::core::panicking::panic("failed"_s, QUON_HERE);
+}
 
 [[noreturn, gnu::noinline]] void quon_formatted(quon::u32 code) {
   quon::core::fmt::FormatArgument args[] = {
@@ -78,6 +79,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   qs::panicking::set_hook(qs::panicking::make_hook([](const qs::panic::PanicHookInfo*) {}));
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double cxx = g_ns["BM_cxx_throw_catch"];
