@@ -1,6 +1,7 @@
 // The allocator entry points against the C allocator they forward to, and vector growth
 // against std::vector. After the run, one ratio line per case (quon time / peer time).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -87,6 +88,8 @@ BENCHMARK(BM_std_vector_push)->Arg(1000)->Arg(100000);
 // mean when the run is repeated).
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  // Colour only on a terminal: in a log the colour codes would run into the ratio lines.
+  CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
   std::map<std::string, double> times;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {

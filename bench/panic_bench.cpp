@@ -3,6 +3,7 @@
 // of an exception object caught by catch (...). After the runs it prints
 // "ratio quon/c++ <case>: <quon time / c++ time>".
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -68,6 +69,8 @@ BENCHMARK(BM_cxx_throw_catch);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colour only on a terminal: in a log the colour codes would run into the ratio lines.
+  RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) g_ns[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
