@@ -1,6 +1,7 @@
 // The allocator entry points against the C allocator they forward to, and vector growth
 // against std::vector. After the run, one ratio line per case (quon time / peer time).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -17,60 +18,64 @@ namespace {
 // Blocks held at once per iteration, so the allocator sees a realistic free-list shape.
 constexpr int BATCH = 64;
 
-void BM_quon_alloc(benchmark::State& state) {
+// BATCH blocks of (size, align) from `acquire`, then all of them back through `release`.
+// The allocator calls are lambdas, so each case compiles to the loop written out by hand.
+template <class Acquire, class Release>
+void alloc_batch(benchmark::State& state, Acquire acquire, Release release) {
   const size_t size = size_t(state.range(0)), align = size_t(state.range(1));
   void* blocks[BATCH];
   for (auto _ : state) {
-    for (int i = 0; i < BATCH; ++i) blocks[i] = __quon_alloc(size, align);
+    for (int i = 0; i < BATCH; ++i) blocks[i] = acquire(size, align);
     benchmark::DoNotOptimize(blocks);
-    for (int i = 0; i < BATCH; ++i) __quon_dealloc(blocks[i], size, align);
+    for (int i = 0; i < BATCH; ++i) release(blocks[i], size, align);
   }
   state.SetItemsProcessed(state.iterations() * BATCH);
+}
+
+void BM_quon_alloc(benchmark::State& state) {
+  alloc_batch(
+      state, [](size_t size, size_t align) { return __quon_alloc(size, align); },
+      [](void* p, size_t size, size_t align) { __quon_dealloc(p, size, align); });
 }
 
 void BM_malloc(benchmark::State& state) {
-  const size_t size = size_t(state.range(0));
-  void* blocks[BATCH];
-  for (auto _ : state) {
-    for (int i = 0; i < BATCH; ++i) blocks[i] = malloc(size);
-    benchmark::DoNotOptimize(blocks);
-    for (int i = 0; i < BATCH; ++i) free(blocks[i]);
-  }
-  state.SetItemsProcessed(state.iterations() * BATCH);
+  alloc_batch(
+      state, [](size_t size, size_t) { return malloc(size); },
+      [](void* p, size_t, size_t) { free(p); });
 }
 
 void BM_posix_memalign(benchmark::State& state) {
-  const size_t size = size_t(state.range(0)), align = size_t(state.range(1));
-  void* blocks[BATCH];
-  for (auto _ : state) {
-    for (int i = 0; i < BATCH; ++i) {
-      if (posix_memalign(&blocks[i], align, size) != 0) blocks[i] = nullptr;
-    }
-    benchmark::DoNotOptimize(blocks);
-    for (int i = 0; i < BATCH; ++i) free(blocks[i]);
-  }
-  state.SetItemsProcessed(state.iterations() * BATCH);
+  alloc_batch(
+      state,
+      [](size_t size, size_t align) {
+        void* p;
+        return posix_memalign(&p, align, size) == 0 ? p : nullptr;
+      },
+      [](void* p, size_t, size_t) { free(p); });
 }
 
-void BM_quon_vec_push(benchmark::State& state) {
+// The two vectors behind one spelling, so both cases share the loop below.
+using QuonVec = quon::Vec<uint32_t>;
+using StdVec = std::vector<uint32_t>;
+inline void append(QuonVec& v, uint32_t x) { v.push(x); }
+inline void append(StdVec& v, uint32_t x) { v.push_back(x); }
+inline const uint32_t* items(const QuonVec& v) { return v.as_ptr(); }
+inline const uint32_t* items(const StdVec& v) { return v.data(); }
+
+// A vector grown to n elements one push at a time, then dropped.
+template <class V>
+void push_n(benchmark::State& state) {
   const uint32_t n = uint32_t(state.range(0));
   for (auto _ : state) {
-    quon::Vec<uint32_t> v;
-    for (uint32_t i = 0; i < n; ++i) v.push(i);
-    benchmark::DoNotOptimize(v.as_ptr());
+    V v;
+    for (uint32_t i = 0; i < n; ++i) append(v, i);
+    benchmark::DoNotOptimize(items(v));
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_std_vector_push(benchmark::State& state) {
-  const uint32_t n = uint32_t(state.range(0));
-  for (auto _ : state) {
-    std::vector<uint32_t> v;
-    for (uint32_t i = 0; i < n; ++i) v.push_back(i);
-    benchmark::DoNotOptimize(v.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
-}
+void BM_quon_vec_push(benchmark::State& state) { push_n<QuonVec>(state); }
+void BM_std_vector_push(benchmark::State& state) { push_n<StdVec>(state); }
 
 // size, align: small blocks on the plain path, then one on the aligned path.
 BENCHMARK(BM_quon_alloc)->Args({16, 8})->Args({24, 4})->Args({100, 8})->Args({64, 64});
@@ -83,11 +88,14 @@ BENCHMARK(BM_std_vector_push)->Arg(1000)->Arg(100000);
 // mean when the run is repeated).
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  // Colour only on a terminal: in a log the colour codes would run into the ratio lines.
+  CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
   std::map<std::string, double> times;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-      if (r.run_type == Run::RT_Iteration || mean) times[r.run_name.str()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration || mean)
+        times[r.run_name.str()] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -54,44 +54,40 @@ volatile u64 g_bytes = 9876543210ull;
 const char* volatile g_user = "alice";
 const char* volatile g_host = "example.org";
 
+// Each record is rendered by three functions of the same shape: one per engine, each into
+// `buf` (BUF bytes), returning the bytes it produced. The benchmark loop and the agreement
+// check both call these, so they measure and compare exactly the same work.
+using RenderFn = usize (*)(char* buf);
+
+usize quon_render(const Arguments& a, char* buf) {
+  BufSink sink{buf, BUF};
+  benchmark::DoNotOptimize(write(as_write(sink), &a));
+  return sink.len;
+}
+
 // "user {} logged in from {}:{} (id {})\n"
-void quon_plain(benchmark::State& st) {
-  char buf[BUF];
-  for (auto _ : st) {
-    Str user = Str::from_cstr(g_user);
-    Str host = Str::from_cstr(g_host);
-    u32 port = g_port, id = g_id;
-    static constexpr Str pieces[] = {Str::lit("user "), Str::lit(" logged in from "),
-                                     Str::lit(":"), Str::lit(" (id "), Str::lit(")\n")};
-    const FormatArgument args[] = {FormatArgument::from_value(&user, &display_str),
-                                   FormatArgument::from_value(&host, &display_str),
-                                   FormatArgument::from_value(&port, &num::display_u32),
-                                   FormatArgument::from_value(&id, &num::display_u32)};
-    Arguments a = Arguments::new_v1(pieces, args);
-    BufSink sink{buf, BUF};
-    benchmark::DoNotOptimize(write(as_write(sink), &a));
-    benchmark::DoNotOptimize(buf[0]);
-  }
+usize quon_plain(char* buf) {
+  Str user = Str::from_cstr(g_user);
+  Str host = Str::from_cstr(g_host);
+  u32 port = g_port, id = g_id;
+  static constexpr Str pieces[] = {Str::lit("user "), Str::lit(" logged in from "),
+                                   Str::lit(":"), Str::lit(" (id "), Str::lit(")\n")};
+  const FormatArgument args[] = {FormatArgument::from_value(&user, &display_str),
+                                 FormatArgument::from_value(&host, &display_str),
+                                 FormatArgument::from_value(&port, &num::display_u32),
+                                 FormatArgument::from_value(&id, &num::display_u32)};
+  return quon_render(Arguments::new_v1(pieces, args), buf);
 }
-void snprintf_plain(benchmark::State& st) {
-  char buf[BUF];
-  for (auto _ : st) {
-    int n = std::snprintf(buf, BUF, "user %s logged in from %s:%u (id %u)\n", g_user, g_host,
-                          unsigned(g_port), unsigned(g_id));
-    benchmark::DoNotOptimize(n);
-    benchmark::DoNotOptimize(buf[0]);
-  }
+usize snprintf_plain(char* buf) {
+  return usize(std::snprintf(buf, BUF, "user %s logged in from %s:%u (id %u)\n", g_user, g_host,
+                             unsigned(g_port), unsigned(g_id)));
 }
-void fmt_plain(benchmark::State& st) {
-  char buf[BUF];
-  for (auto _ : st) {
-    const char* user = g_user;
-    const char* host = g_host;
-    auto r = fmt::format_to_n(buf, BUF, "user {} logged in from {}:{} (id {})\n", user, host,
-                              u32(g_port), u32(g_id));
-    benchmark::DoNotOptimize(r.size);
-    benchmark::DoNotOptimize(buf[0]);
-  }
+usize fmt_plain(char* buf) {
+  const char* user = g_user;
+  const char* host = g_host;
+  return fmt::format_to_n(buf, BUF, "user {} logged in from {}:{} (id {})\n", user, host,
+                          u32(g_port), u32(g_id))
+      .size;
 }
 
 // "[{:>8}] {:-<12}|{:06}|{:#x}|{}\n": right-aligned text, custom fill, zero padding,
@@ -105,8 +101,7 @@ constexpr u32 ALIGN_LEFT = 0u << flags::ALIGN_SHIFT;
 constexpr u32 ALIGN_RIGHT = 1u << flags::ALIGN_SHIFT;
 constexpr u32 ALIGN_NONE = 3u << flags::ALIGN_SHIFT;
 
-void quon_padded(benchmark::State& st) {
-  char buf[BUF];
+usize quon_padded(char* buf) {
   static constexpr Str pieces[] = {Str::lit("["), Str::lit("] "), Str::lit("|"),
                                    Str::lit("|"), Str::lit("|"), Str::lit("\n")};
   static constexpr ArgumentSpec specs[] = {
@@ -116,208 +111,126 @@ void quon_padded(benchmark::State& st) {
       make_spec(4, flags::ALWAYS_SET | ALIGN_NONE | flags::ALTERNATE | ' ', 0),
       make_spec(3, flags::DEFAULT, 0),
   };
-  for (auto _ : st) {
-    Str user = Str::from_cstr(g_user);
-    Str host = Str::from_cstr(g_host);
-    u32 id = g_id;
-    i32 delta = g_delta;
-    // The same value once in decimal and once in hexadecimal: two entries.
-    const FormatArgument args[] = {FormatArgument::from_value(&user, &display_str),
-                                   FormatArgument::from_value(&host, &display_str),
-                                   FormatArgument::from_value(&id, &num::display_u32),
-                                   FormatArgument::from_value(&delta, &num::display_i32),
-                                   FormatArgument::from_value(&id, &num::lower_hex_u32)};
-    Arguments a = Arguments::new_v1_formatted(pieces, args, specs);
-    BufSink sink{buf, BUF};
-    benchmark::DoNotOptimize(write(as_write(sink), &a));
-    benchmark::DoNotOptimize(buf[0]);
-  }
+  Str user = Str::from_cstr(g_user);
+  Str host = Str::from_cstr(g_host);
+  u32 id = g_id;
+  i32 delta = g_delta;
+  // The same value once in decimal and once in hexadecimal: two entries.
+  const FormatArgument args[] = {FormatArgument::from_value(&user, &display_str),
+                                 FormatArgument::from_value(&host, &display_str),
+                                 FormatArgument::from_value(&id, &num::display_u32),
+                                 FormatArgument::from_value(&delta, &num::display_i32),
+                                 FormatArgument::from_value(&id, &num::lower_hex_u32)};
+  return quon_render(Arguments::new_v1_formatted(pieces, args, specs), buf);
 }
-void snprintf_padded(benchmark::State& st) {
-  char buf[BUF];
-  for (auto _ : st) {
-    // printf has no custom fill: the dashes come from a precision-cut run of dashes.
-    const char* host = g_host;
-    int hl = int(std::strlen(host));
-    int n = std::snprintf(buf, BUF, "[%8s] %s%.*s|%06u|%#x|%d\n", g_user, host,
-                          hl < 12 ? 12 - hl : 0, "------------", unsigned(g_id),
-                          unsigned(g_id), int(g_delta));
-    benchmark::DoNotOptimize(n);
-    benchmark::DoNotOptimize(buf[0]);
-  }
+usize snprintf_padded(char* buf) {
+  // printf has no custom fill: the dashes come from a precision-cut run of dashes.
+  const char* host = g_host;
+  int hl = int(std::strlen(host));
+  return usize(std::snprintf(buf, BUF, "[%8s] %s%.*s|%06u|%#x|%d\n", g_user, host,
+                             hl < 12 ? 12 - hl : 0, "------------", unsigned(g_id),
+                             unsigned(g_id), int(g_delta)));
 }
-void fmt_padded(benchmark::State& st) {
-  char buf[BUF];
-  for (auto _ : st) {
-    const char* user = g_user;
-    const char* host = g_host;
-    u32 id = g_id;
-    auto r = fmt::format_to_n(buf, BUF, "[{:>8}] {:-<12}|{:06}|{:#x}|{}\n", user, host, id, id,
-                              i32(g_delta));
-    benchmark::DoNotOptimize(r.size);
-    benchmark::DoNotOptimize(buf[0]);
-  }
+usize fmt_padded(char* buf) {
+  const char* user = g_user;
+  const char* host = g_host;
+  u32 id = g_id;
+  return fmt::format_to_n(buf, BUF, "[{:>8}] {:-<12}|{:06}|{:#x}|{}\n", user, host, id, id,
+                          i32(g_delta))
+      .size;
 }
 
 // "t={} n={} bytes={} delta={}\n": integers only.
-void quon_ints(benchmark::State& st) {
-  char buf[BUF];
+usize quon_ints(char* buf) {
   static constexpr Str pieces[] = {Str::lit("t="), Str::lit(" n="), Str::lit(" bytes="),
                                    Str::lit(" delta="), Str::lit("\n")};
-  for (auto _ : st) {
-    u32 t = g_id, n = g_port;
-    u64 bytes = g_bytes;
-    i32 delta = g_delta;
-    const FormatArgument args[] = {FormatArgument::from_value(&t, &num::display_u32),
-                                   FormatArgument::from_value(&n, &num::display_u32),
-                                   FormatArgument::from_value(&bytes, &num::display_u64),
-                                   FormatArgument::from_value(&delta, &num::display_i32)};
-    Arguments a = Arguments::new_v1(pieces, args);
-    BufSink sink{buf, BUF};
-    benchmark::DoNotOptimize(write(as_write(sink), &a));
-    benchmark::DoNotOptimize(buf[0]);
-  }
+  u32 t = g_id, n = g_port;
+  u64 bytes = g_bytes;
+  i32 delta = g_delta;
+  const FormatArgument args[] = {FormatArgument::from_value(&t, &num::display_u32),
+                                 FormatArgument::from_value(&n, &num::display_u32),
+                                 FormatArgument::from_value(&bytes, &num::display_u64),
+                                 FormatArgument::from_value(&delta, &num::display_i32)};
+  return quon_render(Arguments::new_v1(pieces, args), buf);
 }
-void snprintf_ints(benchmark::State& st) {
-  char buf[BUF];
-  for (auto _ : st) {
-    int n = std::snprintf(buf, BUF, "t=%u n=%u bytes=%llu delta=%d\n", unsigned(g_id),
-                          unsigned(g_port), static_cast<unsigned long long>(g_bytes),
-                          int(g_delta));
-    benchmark::DoNotOptimize(n);
-    benchmark::DoNotOptimize(buf[0]);
-  }
+usize snprintf_ints(char* buf) {
+  return usize(std::snprintf(buf, BUF, "t=%u n=%u bytes=%llu delta=%d\n", unsigned(g_id),
+                             unsigned(g_port), static_cast<unsigned long long>(g_bytes),
+                             int(g_delta)));
 }
-void fmt_ints(benchmark::State& st) {
-  char buf[BUF];
-  for (auto _ : st) {
-    auto r = fmt::format_to_n(buf, BUF, "t={} n={} bytes={} delta={}\n", u32(g_id), u32(g_port),
-                              u64(g_bytes), i32(g_delta));
-    benchmark::DoNotOptimize(r.size);
-    benchmark::DoNotOptimize(buf[0]);
-  }
+usize fmt_ints(char* buf) {
+  return fmt::format_to_n(buf, BUF, "t={} n={} bytes={} delta={}\n", u32(g_id), u32(g_port),
+                          u64(g_bytes), i32(g_delta))
+      .size;
 }
 
 // "{:>60}|\n" of a 44-byte text: the width makes the engine count characters.
 const char* volatile g_long = "the quick brown fox jumps over the lazy dog!";
-constexpr Str LONG_PIECES[] = {Str::lit(""), Str::lit("|\n")};
-constexpr ArgumentSpec LONG_SPECS[] = {make_spec(0, flags::ALWAYS_SET | ALIGN_RIGHT | ' ', 60)};
 
-usize quon_long_once(char* buf) {
+usize quon_long(char* buf) {
+  static constexpr Str pieces[] = {Str::lit(""), Str::lit("|\n")};
+  static constexpr ArgumentSpec specs[] = {
+      make_spec(0, flags::ALWAYS_SET | ALIGN_RIGHT | ' ', 60)};
   Str text = Str::from_cstr(g_long);
   const FormatArgument args[] = {FormatArgument::from_value(&text, &display_str)};
-  Arguments a = Arguments::new_v1_formatted(LONG_PIECES, args, LONG_SPECS);
-  BufSink sink{buf, BUF};
-  benchmark::DoNotOptimize(write(as_write(sink), &a));
-  return sink.len;
+  return quon_render(Arguments::new_v1_formatted(pieces, args, specs), buf);
 }
-void quon_long(benchmark::State& st) {
+usize snprintf_long(char* buf) { return usize(std::snprintf(buf, BUF, "%60s|\n", g_long)); }
+usize fmt_long(char* buf) {
+  return fmt::format_to_n(buf, BUF, "{:>60}|\n", static_cast<const char*>(g_long)).size;
+}
+
+// The loop of one rendering. A template on the function, so the call is direct (and
+// inlinable) exactly as if the body were written out in the loop.
+template <RenderFn Render>
+void run_render(benchmark::State& st) {
   char buf[BUF];
   for (auto _ : st) {
-    benchmark::DoNotOptimize(quon_long_once(buf));
+    benchmark::DoNotOptimize(Render(buf));
     benchmark::DoNotOptimize(buf[0]);
   }
 }
-void snprintf_long(benchmark::State& st) {
-  char buf[BUF];
-  for (auto _ : st) {
-    benchmark::DoNotOptimize(std::snprintf(buf, BUF, "%60s|\n", g_long));
-    benchmark::DoNotOptimize(buf[0]);
-  }
+using BenchFn = void (*)(benchmark::State&);
+
+// The engines in the order their benchmarks run: quon first, then its peers.
+constexpr const char* ENGINES[] = {"quon", "snprintf", "fmt"};
+constexpr usize ENGINE_COUNT = 3;
+
+// One record: its renderings and their benchmark loops, indexed like ENGINES.
+struct Record {
+  const char* name;
+  RenderFn render[ENGINE_COUNT];
+  BenchFn bench[ENGINE_COUNT];
+};
+template <RenderFn Quon, RenderFn Snprintf, RenderFn Fmt>
+constexpr Record record(const char* name) {
+  return Record{name, {Quon, Snprintf, Fmt},
+                {&run_render<Quon>, &run_render<Snprintf>, &run_render<Fmt>}};
 }
-void fmt_long(benchmark::State& st) {
+constexpr Record RECORDS[] = {
+    record<&quon_plain, &snprintf_plain, &fmt_plain>("plain"),
+    record<&quon_padded, &snprintf_padded, &fmt_padded>("padded"),
+    record<&quon_ints, &snprintf_ints, &fmt_ints>("ints"),
+    record<&quon_long, &snprintf_long, &fmt_long>("long"),
+};
+
+// The text of one rendering (the peers report the untruncated length).
+std::string rendered(RenderFn render) {
   char buf[BUF];
-  for (auto _ : st) {
-    auto r = fmt::format_to_n(buf, BUF, "{:>60}|\n", static_cast<const char*>(g_long));
-    benchmark::DoNotOptimize(r.size);
-    benchmark::DoNotOptimize(buf[0]);
-  }
+  usize n = render(buf);
+  return std::string(buf, n < BUF ? n : BUF);
 }
 
 // The three renderings must agree, or the comparison means nothing.
 bool outputs_agree() {
-  char a[BUF], b[BUF], c[BUF];
   bool ok = true;
-  auto check = [&](const char* name, usize qa) {
-    std::string q(a, qa), s(b), f(c);
+  for (const Record& r : RECORDS) {
+    std::string q = rendered(r.render[0]), s = rendered(r.render[1]), f = rendered(r.render[2]);
     if (q != s || q != f) {
       std::fprintf(stderr, "outputs differ for %s:\n  quon     %s  snprintf %s  fmt      %s",
-                   name, q.c_str(), s.c_str(), f.c_str());
+                   r.name, q.c_str(), s.c_str(), f.c_str());
       ok = false;
     }
-  };
-  {
-    Str user = Str::from_cstr(g_user), host = Str::from_cstr(g_host);
-    u32 port = g_port, id = g_id;
-    static constexpr Str pieces[] = {Str::lit("user "), Str::lit(" logged in from "),
-                                     Str::lit(":"), Str::lit(" (id "), Str::lit(")\n")};
-    const FormatArgument args[] = {FormatArgument::from_value(&user, &display_str),
-                                   FormatArgument::from_value(&host, &display_str),
-                                   FormatArgument::from_value(&port, &num::display_u32),
-                                   FormatArgument::from_value(&id, &num::display_u32)};
-    Arguments r = Arguments::new_v1(pieces, args);
-    BufSink sink{a, BUF};
-    (void)write(as_write(sink), &r);
-    std::snprintf(b, BUF, "user %s logged in from %s:%u (id %u)\n", g_user, g_host,
-                  unsigned(g_port), unsigned(g_id));
-    *fmt::format_to_n(c, BUF - 1, "user {} logged in from {}:{} (id {})\n",
-                      static_cast<const char*>(g_user), static_cast<const char*>(g_host),
-                      u32(g_port), u32(g_id)).out = 0;
-    check("plain", sink.len);
-  }
-  {
-    static constexpr Str pieces[] = {Str::lit("["), Str::lit("] "), Str::lit("|"),
-                                     Str::lit("|"), Str::lit("|"), Str::lit("\n")};
-    ArgumentSpec specs[] = {
-        make_spec(0, flags::ALWAYS_SET | ALIGN_RIGHT | ' ', 8),
-        make_spec(1, flags::ALWAYS_SET | ALIGN_LEFT | '-', 12),
-        make_spec(2, flags::ALWAYS_SET | ALIGN_NONE | flags::SIGN_AWARE_ZERO_PAD | ' ', 6),
-        make_spec(4, flags::ALWAYS_SET | ALIGN_NONE | flags::ALTERNATE | ' ', 0),
-        make_spec(3, flags::DEFAULT, 0),
-    };
-    Str user = Str::from_cstr(g_user), host = Str::from_cstr(g_host);
-    u32 id = g_id;
-    i32 delta = g_delta;
-    const FormatArgument args[] = {FormatArgument::from_value(&user, &display_str),
-                                   FormatArgument::from_value(&host, &display_str),
-                                   FormatArgument::from_value(&id, &num::display_u32),
-                                   FormatArgument::from_value(&delta, &num::display_i32),
-                                   FormatArgument::from_value(&id, &num::lower_hex_u32)};
-    Arguments r = Arguments::new_v1_formatted(pieces, args, specs);
-    BufSink sink{a, BUF};
-    (void)write(as_write(sink), &r);
-    int hl = int(std::strlen(g_host));
-    std::snprintf(b, BUF, "[%8s] %s%.*s|%06u|%#x|%d\n", g_user, g_host, hl < 12 ? 12 - hl : 0,
-                  "------------", unsigned(g_id), unsigned(g_id), int(g_delta));
-    *fmt::format_to_n(c, BUF - 1, "[{:>8}] {:-<12}|{:06}|{:#x}|{}\n",
-                      static_cast<const char*>(g_user), static_cast<const char*>(g_host), id, id,
-                      delta).out = 0;
-    check("padded", sink.len);
-  }
-  {
-    static constexpr Str pieces[] = {Str::lit("t="), Str::lit(" n="), Str::lit(" bytes="),
-                                     Str::lit(" delta="), Str::lit("\n")};
-    u32 t = g_id, n = g_port;
-    u64 bytes = g_bytes;
-    i32 delta = g_delta;
-    const FormatArgument args[] = {FormatArgument::from_value(&t, &num::display_u32),
-                                   FormatArgument::from_value(&n, &num::display_u32),
-                                   FormatArgument::from_value(&bytes, &num::display_u64),
-                                   FormatArgument::from_value(&delta, &num::display_i32)};
-    Arguments r = Arguments::new_v1(pieces, args);
-    BufSink sink{a, BUF};
-    (void)write(as_write(sink), &r);
-    std::snprintf(b, BUF, "t=%u n=%u bytes=%llu delta=%d\n", unsigned(g_id), unsigned(g_port),
-                  static_cast<unsigned long long>(g_bytes), int(g_delta));
-    *fmt::format_to_n(c, BUF - 1, "t={} n={} bytes={} delta={}\n", u32(g_id), u32(g_port),
-                      u64(g_bytes), i32(g_delta)).out = 0;
-    check("ints", sink.len);
-  }
-  {
-    usize n = quon_long_once(a);
-    std::snprintf(b, BUF, "%60s|\n", g_long);
-    *fmt::format_to_n(c, BUF - 1, "{:>60}|\n", static_cast<const char*>(g_long)).out = 0;
-    check("long", n);
   }
   return ok;
 }
@@ -338,32 +251,23 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-BENCHMARK(quon_plain);
-BENCHMARK(snprintf_plain);
-BENCHMARK(fmt_plain);
-BENCHMARK(quon_padded);
-BENCHMARK(snprintf_padded);
-BENCHMARK(fmt_padded);
-BENCHMARK(quon_ints);
-BENCHMARK(snprintf_ints);
-BENCHMARK(fmt_ints);
-BENCHMARK(quon_long);
-BENCHMARK(snprintf_long);
-BENCHMARK(fmt_long);
-
 int main(int argc, char** argv) {
   if (!outputs_agree()) return 1;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Benchmarks are named "<engine>_<record>".
+  for (const Record& r : RECORDS)
+    for (usize e = 0; e < ENGINE_COUNT; ++e)
+      benchmark::RegisterBenchmark((std::string(ENGINES[e]) + "_" + r.name).c_str(), r.bench[e]);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* c : {"plain", "padded", "ints", "long"}) {
-    auto q = reporter.times.find(std::string("quon_") + c);
+  for (const Record& r : RECORDS) {
+    auto q = reporter.times.find(std::string(ENGINES[0]) + "_" + r.name);
     if (q == reporter.times.end()) continue;
-    for (const char* peer : {"snprintf", "fmt"}) {
-      auto p = reporter.times.find(std::string(peer) + "_" + c);
+    for (usize e = 1; e < ENGINE_COUNT; ++e) {
+      auto p = reporter.times.find(std::string(ENGINES[e]) + "_" + r.name);
       if (p == reporter.times.end() || p->second <= 0) continue;
-      std::printf("ratio quon/%s %s: %.2f\n", peer, c, q->second / p->second);
+      std::printf("ratio quon/%s %s: %.2f\n", ENGINES[e], r.name, q->second / p->second);
     }
   }
   benchmark::Shutdown();

@@ -3,6 +3,7 @@
 // of an exception object caught by catch (...). After the runs it prints
 // "ratio quon/c++ <case>: <quon time / c++ time>".
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -21,10 +22,11 @@ namespace {
 
 std::map<std::string, double> g_ns;
 
-
 const quon::Str PIECES[] = {"code "_s, " failed"_s};
 
-[[noreturn, gnu::noinline]] void quon_literal() { quon::core::panicking::panic("failed"_s, QUON_HERE); }
+[[noreturn, gnu::noinline]] void quon_literal() {
+  quon::core::panicking::panic("failed"_s, QUON_HERE);
+}
 
 [[noreturn, gnu::noinline]] void quon_formatted(quon::u32 code) {
   quon::core::fmt::FormatArgument args[] = {
@@ -67,6 +69,8 @@ BENCHMARK(BM_cxx_throw_catch);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colour only on a terminal: in a log the colour codes would run into the ratio lines.
+  RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) g_ns[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
@@ -78,6 +82,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   qs::panicking::set_hook(qs::panicking::make_hook([](const qs::panic::PanicHookInfo*) {}));
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double cxx = g_ns["BM_cxx_throw_catch"];

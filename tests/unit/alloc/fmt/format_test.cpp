@@ -63,6 +63,17 @@ TEST(FormatInner, StartsWithTheCapacityHint) {
   }
 }
 
+TEST(FormatInner, AHintAboveTheLargestSignedWordIsACapacityOverflow) {
+  // The pieces are never read: the hint alone (2 x 0x40000000) already cannot be allocated.
+  quon::test::PanicCapture cap;
+  int dummy = 0;
+  const Str pieces[] = {Str{"", 0x40000000u}};
+  const FormatArgument args[] = {FormatArgument::from_value(&dummy, &capture_capacity)};
+  Arguments a = Arguments::new_v1(pieces, args);
+  EXPECT_EQ(cap.caught_text([&] { (void)quon::alloc::fmt::format::format_inner(&a); }),
+            "capacity overflow");
+}
+
 Result failing(const void*, Formatter*) { return Result::Err; }
 
 TEST(FormatInner, FailureWithoutASinkErrorPanicsAndReleasesTheString) {

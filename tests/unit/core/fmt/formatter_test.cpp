@@ -71,6 +71,48 @@ TEST(FormatterPad, FailureStopsAtTheFailingWrite) {
   }
 }
 
+// The precision walk trusts lead bytes; on a text cut inside a character (or holding a
+// stray lead byte) it must stop at the end of the text, not at the end of the character.
+TEST(FormatterPad, PrecisionWalkNeverLeavesTheText) {
+  // Bytes after each text are readable and would show up if the walk overran.
+  const char backing[] = "a\xE2\x82\xAC" "zzzz";
+  struct {
+    usize len;
+    int precision;
+    const char* expected;
+  } cases[] = {
+      {2, 5, "a\xE2"},           // three-byte character cut after its lead byte
+      {3, 5, "a\xE2\x82"},       // ... after two of its bytes
+      {2, 2, "a\xE2"},           // precision reached on the cut character itself
+      {4, 2, "a\xE2\x82\xAC"},   // whole character: nothing to clamp
+  };
+  for (auto& c : cases) {
+    Str s{backing, c.len};
+    EXPECT_EQ(format_with(&display_str, s, {.precision = c.precision}), c.expected) << c.len;
+    // With a width the cut character still counts as one position.
+    EXPECT_EQ(format_with(&display_str, s, {.fill = '.', .width = 4, .precision = c.precision}),
+              std::string(c.expected) + "..") << c.len;
+  }
+  const char stray[] = "\xF8" "bcd";  // lead byte of no valid length, 4 by the walk
+  EXPECT_EQ(format_with(&display_str, Str{stray, 1}, {.precision = 3}), "\xF8");
+}
+
+TEST(FormatterPad, LargestWidthAndPrecision) {
+  std::string wide = format_with(&display_str, "ab"_s, {.align = Alignment::Right, .width = 65535});
+  ASSERT_EQ(wide.size(), 65535u);
+  EXPECT_EQ(wide.substr(65533), "ab");
+  EXPECT_EQ(wide.find_first_not_of(' '), 65533u);
+  EXPECT_EQ(format_with(&display_str, "h\xC3\xA9llo"_s, {.width = 3, .precision = 65535}),
+            "h\xC3\xA9llo");
+
+  RecordingSink sink;
+  Formatter f(sink.ref(), Opts{.plus = true, .zero = true, .width = 65535}.options());
+  ASSERT_EQ(f.pad_integral(true, ""_s, "7"_s), Result::Ok);
+  ASSERT_EQ(sink.out.size(), 65535u);
+  EXPECT_EQ(sink.out.substr(0, 3), "+00");
+  EXPECT_EQ(sink.out.back(), '7');
+}
+
 struct IntCase {
   bool nonneg;
   const char* prefix;
