@@ -13,19 +13,7 @@
 #include "std/panicking/begin_panic.h"
 #include "std/panicking/panic_count.h"
 
-using quon::DynRef;
-using quon::i32;
-using quon::Location;
-using quon::operator""_s;
-using quon::Str;
-using quon::U128;
-using quon::u32;
-using quon::u8;
-using quon::usize;
-using quon::VTableHeader;
-namespace core = quon::core;
-namespace alloc = quon::alloc;
-namespace test = quon::test;
+using namespace quon::test::panic_names;
 namespace panicking = quon::std::panicking;
 namespace panic = quon::std::panic;
 using panicking::panic_count::GLOBAL_PANIC_COUNT;
