@@ -9,7 +9,8 @@
 // into a fatal phase-1 error). Reads stay inside the parts whose end the table gives: a
 // call-site record must end inside the call-site table, and an action record before the
 // type table's base when there is one; lengths and indices that leave the address space
-// are errors too. The header and a table without a type table are trusted as they are.
+// are errors too. The header itself, and the action table of a table without a type
+// table, have no known end and are read as they are.
 //
 //   EHContext ctx{ip - 1, func_start, text_base, data_base};
 //   Result<EHAction, Unit> a = find_eh_action(lsda, ctx);
