@@ -18,6 +18,7 @@
 #include "core/panic/panic_payload.h"
 #include "std/panicking.h"
 #include "std/process.h"
+#include "std/sys/backtrace.h"
 
 namespace quon::std::panicking::begin_panic_payload {
 
@@ -62,10 +63,21 @@ constinit const core::panic::PanicPayloadVTable Payload<T>::VTABLE{
 }  // namespace quon::std::panicking::begin_panic_payload
 
 namespace quon::std::panic {
-// Panics with `value` as the payload (unwinding; the hook sees the value).
+// Panics with `value` as the payload (unwinding; the hook sees the value). Like
+// `begin_panic`, it runs inside the short-backtrace end marker.
 template <class T>
 [[noreturn]] void panic_any(T value, const Location* location) {
-  panicking::begin_panic_payload::Payload<T> payload{::std::move(value)};
-  panicking::panic_with_hook(payload.as_panic_payload(), location, true, false);
+  struct Args {
+    T* value;
+    const Location* location;
+  } args{&value, location};
+  sys::backtrace::__quon_end_short_backtrace(
+      [](void* p) {
+        auto* a = static_cast<Args*>(p);
+        panicking::begin_panic_payload::Payload<T> payload{::std::move(*a->value)};
+        panicking::panic_with_hook(payload.as_panic_payload(), a->location, true, false);
+      },
+      &args);
+  __builtin_unreachable();
 }
 }  // namespace quon::std::panic

@@ -6,6 +6,13 @@ namespace {
 Result<EHAction, Unit> action(EHActionKind kind, usize landing_pad = 0) {
   return Ok(EHAction{kind, landing_pad});
 }
+
+// `base + offset` for an offset read from the table, or nothing when it leaves the
+// address space (a corrupt length or index).
+Option<const u8*> offset_from(const u8* base, u64 offset) {
+  if (offset > u64(~usize(0) - reinterpret_cast<usize>(base))) return None;
+  return base + usize(offset);
+}
 }  // namespace
 
 Result<usize, Unit> read_encoded_offset(ByteReader& reader, u8 encoding) {
@@ -75,19 +82,26 @@ Result<usize, Unit> read_encoded_pointer(ByteReader& reader, const EHContext& ct
     result = base + offset.value();
   }
 
-  if (encoding & DW_EH_PE_indirect) result = *reinterpret_cast<const usize*>(result);
+  if (encoding & DW_EH_PE_indirect) {
+    if (result == 0) return Err(Unit{});
+    result = *reinterpret_cast<const usize*>(result);
+  }
   return Ok(result);
 }
 
-EHAction interpret_cs_action(const u8* action_table, u64 cs_action_entry, usize landing_pad) {
-  if (cs_action_entry == 0) return EHAction{EHActionKind::Cleanup, landing_pad};
+Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action_entry,
+                                           usize landing_pad, const u8* action_end) {
+  if (cs_action_entry == 0) return action(EHActionKind::Cleanup, landing_pad);
   // Only the first action record matters: the next-record link after the filter is
   // never followed, since no Quon frame needs more than one action.
-  ByteReader reader{action_table + (cs_action_entry - 1)};
+  Option<const u8*> record = offset_from(action_table, cs_action_entry - 1);
+  if (record.is_none()) return Err(Unit{});
+  ByteReader reader{*record, action_end};
   i64 ttype_index = reader.read_sleb128();
-  if (ttype_index == 0) return EHAction{EHActionKind::Cleanup, landing_pad};
-  if (ttype_index > 0) return EHAction{EHActionKind::Catch, landing_pad};
-  return EHAction{EHActionKind::Filter, landing_pad};
+  if (reader.overrun) return Err(Unit{});
+  if (ttype_index == 0) return action(EHActionKind::Cleanup, landing_pad);
+  if (ttype_index > 0) return action(EHActionKind::Catch, landing_pad);
+  return action(EHActionKind::Filter, landing_pad);
 }
 
 Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx) {
@@ -102,12 +116,21 @@ Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx) {
     lpad_base = base.value();
   }
 
+  // The type table is never read, but its base bounds the action table before it.
   u8 ttype_encoding = reader.read<u8>();
-  if (ttype_encoding != DW_EH_PE_omit) reader.read_uleb128();  // type table unused
+  const u8* action_end = nullptr;
+  if (ttype_encoding != DW_EH_PE_omit) {
+    u64 ttype_offset = reader.read_uleb128();
+    Option<const u8*> ttype_base = offset_from(reader.ptr, ttype_offset);
+    if (ttype_base.is_none()) return Err(Unit{});
+    action_end = *ttype_base;
+  }
 
   u8 call_site_encoding = reader.read<u8>();
   u64 call_site_table_length = reader.read_uleb128();
-  const u8* action_table = reader.ptr + usize(call_site_table_length);
+  Option<const u8*> call_sites_end = offset_from(reader.ptr, call_site_table_length);
+  if (call_sites_end.is_none()) return Err(Unit{});
+  const u8* action_table = *call_sites_end;
 
   if (call_site_encoding & 0xf0) {
     // Offsets in the call-site table are plain; only an empty table may say "omit",
@@ -118,21 +141,23 @@ Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx) {
   u8 format = call_site_encoding & 0x0f;
   if ((format >= 0x5 && format <= 0x8) || format > 0xc) return Err(Unit{});
 
+  // A record that does not end inside the call-site table is malformed.
+  reader.end = action_table;
   while (reader.ptr < action_table) {
     Result<usize, Unit> cs_start = read_encoded_offset(reader, call_site_encoding);
-    if (cs_start.is_err()) return Err(Unit{});
     Result<usize, Unit> cs_len = read_encoded_offset(reader, call_site_encoding);
-    if (cs_len.is_err()) return Err(Unit{});
     Result<usize, Unit> cs_lpad = read_encoded_offset(reader, call_site_encoding);
-    if (cs_lpad.is_err()) return Err(Unit{});
     u64 cs_action_entry = reader.read_uleb128();
+    if (reader.overrun || cs_start.is_err() || cs_len.is_err() || cs_lpad.is_err())
+      return Err(Unit{});
 
     usize start = ctx.func_start + cs_start.value();
     // Records are sorted by start address: once past the IP, no later one covers it.
     if (ctx.ip < start) break;
     if (ctx.ip < start + cs_len.value()) {
       if (cs_lpad.value() == 0) return action(EHActionKind::None);
-      return Ok(interpret_cs_action(action_table, cs_action_entry, lpad_base + cs_lpad.value()));
+      return interpret_cs_action(action_table, cs_action_entry, lpad_base + cs_lpad.value(),
+                                 action_end);
     }
   }
   // An IP outside every record is in code that must not unwind.

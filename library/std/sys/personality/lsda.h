@@ -6,13 +6,18 @@
 // fill it by hand over byte arrays). Quon does not match exception types, so the type table is
 // never read: a positive type filter is a catch of anything, a negative one a filter.
 // Every malformed or unsupported encoding is an error (the personality routine turns it
-// into a fatal phase-1 error); the table is trusted to be as long as it says.
+// into a fatal phase-1 error). Reads stay inside the parts whose end the table gives: a
+// call-site record must end inside the call-site table, and an action record before the
+// type table's base when there is one; lengths and indices that leave the address space
+// are errors too. The header itself, and the action table of a table without a type
+// table, have no known end and are read as they are.
 //
 //   EHContext ctx{ip - 1, func_start, text_base, data_base};
 //   Result<EHAction, Unit> a = find_eh_action(lsda, ctx);
 //   if (a.is_ok() && a.value().kind == EHActionKind::Catch) ... a.value().landing_pad
 #pragma once
 
+#include "core/option.h"
 #include "core/result.h"
 #include "core/types.h"
 #include "std/sys/personality/reader.h"
@@ -67,8 +72,10 @@ struct EHAction {
 Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx);
 
 // The action of a covering call-site record: entry 0 is a cleanup; otherwise the first
-// action record (at action_table + entry - 1) holds the type filter that decides.
-EHAction interpret_cs_action(const u8* action_table, u64 cs_action_entry, usize landing_pad);
+// action record (at action_table + entry - 1) holds the type filter that decides. The
+// record must end before `action_end` (the type table's base) unless that is null.
+Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action_entry,
+                                           usize landing_pad, const u8* action_end = nullptr);
 
 // An offset in one of the fixed or LEB128 formats (low nibble of `encoding`; the high
 // nibble must be 0), truncated to the address width.

@@ -14,19 +14,7 @@
 #include "std/panicking/panic_count.h"
 #include "../../std/panicking/panic_capture.h"
 
-using quon::DynRef;
-using quon::i32;
-using quon::Location;
-using quon::operator""_s;
-using quon::Str;
-using quon::U128;
-using quon::u32;
-using quon::u8;
-using quon::usize;
-using quon::VTableHeader;
-namespace core = quon::core;
-namespace alloc = quon::alloc;
-namespace test = quon::test;
+using namespace quon::test::panic_names;
 namespace cp = quon::core::panicking;
 
 namespace {

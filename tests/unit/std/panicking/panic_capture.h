@@ -15,6 +15,24 @@
 #include "std/panic.h"
 #include "std/panicking.h"
 
+// The names the panic tests use without qualification: `using namespace
+// quon::test::panic_names;`.
+namespace quon::test::panic_names {
+using ::quon::DynRef;
+using ::quon::i32;
+using ::quon::Location;
+using ::quon::operator""_s;
+using ::quon::Str;
+using ::quon::U128;
+using ::quon::u32;
+using ::quon::u8;
+using ::quon::usize;
+using ::quon::VTableHeader;
+namespace core = ::quon::core;
+namespace alloc = ::quon::alloc;
+namespace test = ::quon::test;
+}  // namespace quon::test::panic_names
+
 namespace quon::test {
 
 struct HookRecord {

@@ -1,4 +1,7 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <string.h>
+#include <unwind.h>
 
 #include <atomic>
 #include <string>
@@ -13,19 +16,7 @@
 #include "std/panicking/begin_panic.h"
 #include "std/panicking/panic_count.h"
 
-using quon::DynRef;
-using quon::i32;
-using quon::Location;
-using quon::operator""_s;
-using quon::Str;
-using quon::U128;
-using quon::u32;
-using quon::u8;
-using quon::usize;
-using quon::VTableHeader;
-namespace core = quon::core;
-namespace alloc = quon::alloc;
-namespace test = quon::test;
+using namespace quon::test::panic_names;
 namespace panicking = quon::std::panicking;
 namespace panic = quon::std::panic;
 using panicking::panic_count::GLOBAL_PANIC_COUNT;
@@ -137,6 +128,47 @@ TEST(PanicRuntime, BeginPanicCarriesTheStaticString) {
   ASSERT_TRUE(r.is_err());
   EXPECT_TRUE(holds(r.err(), core::any::type_id_of<Str>()));
   EXPECT_EQ(cap.record.text, "explicit panic");
+}
+
+namespace {
+// Whether a frame of the short-backtrace end marker is on the stack right now.
+bool below_short_backtrace_marker() {
+  bool found = false;
+  _Unwind_Backtrace(
+      [](_Unwind_Context* ctx, void* found) {
+        Dl_info info;
+        void* ip = reinterpret_cast<void*>(_Unwind_GetIP(ctx));
+        if (dladdr(ip, &info) != 0 && info.dli_sname != nullptr &&
+            strstr(info.dli_sname, "__quon_end_short_backtrace") != nullptr)
+          *static_cast<bool*>(found) = true;
+        return _URC_NO_REASON;
+      },
+      &found);
+  return found;
+}
+}  // namespace
+
+// Short backtraces hide the panic machinery above the marker, so every way into the hook
+// passes through it.
+TEST(PanicRuntime, EveryPanicRunsItsHookBelowTheShortBacktraceMarker) {
+  test::PanicCapture cap;
+  static bool marked;
+  panicking::set_hook(panicking::make_hook(
+      [](const panic::PanicHookInfo*) { marked = below_short_backtrace_marker(); }));
+  struct Way {
+    const char* name;
+    void (*raise)();
+  } ways[] = {
+      {"core panic", [] { core::panicking::panic("a"_s, QUON_HERE); }},
+      {"formatted", [] { formatted_panic(2); }},
+      {"begin_panic", [] { panicking::begin_panic("b"_s, QUON_HERE); }},
+      {"panic_any", [] { panic::panic_any(i32(3), QUON_HERE); }},
+  };
+  for (const Way& w : ways) {
+    marked = false;
+    EXPECT_TRUE(panic::catch_unwind(w.raise).is_err()) << w.name;
+    EXPECT_TRUE(marked) << w.name;
+  }
 }
 
 TEST(PanicRuntime, HookInfoDisplayShowsTextOnlyForStrings) {

@@ -129,35 +129,44 @@ unwind::ReasonCode stop_at_test(int, unwind::Action, unwind::ExceptionClass,
 void force(void*) {
   forced->result = _Unwind_ForcedUnwind(&forced->exception, stop_at_test, nullptr);
 }
-}  // namespace
 
-TEST(Personality, ForcedUnwindPassesAFilter) {
+struct ForcedRun {
+  bool passed = false;  // the unwind went on past the frame, up to this helper
+  int frame_result = -1;
+  unwind::ReasonCode result = unwind::NO_REASON;
+};
+
+// Forces an unwind from inside `frame` and stops it at this helper's frame.
+ForcedRun force_through(FrameFn frame, LandingRecord* rec) {
   static Forced state;
   forced = &state;
   ::memcpy(&state.exception.exception_class, "TESTTEST", 8);
-  static LandingRecord rec;
   volatile int marker = 0;
   state.stop_above = reinterpret_cast<usize>(&marker);
+  ForcedRun run;
   if (setjmp(state.back) == 0) {
-    quon_test_filter_frame(force, nullptr, &rec);
-    FAIL() << "forced unwind returned " << state.result;
+    run.frame_result = frame(force, nullptr, rec);
+    run.result = state.result;
+  } else {
+    run.passed = true;
   }
+  return run;
+}
+}  // namespace
+
+TEST(Personality, ForcedUnwindPassesAFilter) {
+  LandingRecord rec;
+  ForcedRun run = force_through(quon_test_filter_frame, &rec);
+  EXPECT_TRUE(run.passed) << "forced unwind returned " << run.result;
   EXPECT_EQ(rec.count, 0);  // the filter's landing pad did not run
 }
 
 TEST(Personality, ForcedUnwindStopsAtAFrameThatMustNotUnwind) {
   // The cleanup phase's answer for such a frame is a fatal phase-2 error, which the
   // unwinder hands back to the one who forced the unwind.
-  static Forced state;
-  forced = &state;
-  ::memcpy(&state.exception.exception_class, "TESTTEST", 8);
-  static LandingRecord rec;
-  volatile int marker = 0;
-  state.stop_above = reinterpret_cast<usize>(&marker);
-  if (setjmp(state.back) == 0) {
-    EXPECT_EQ(quon_test_uncovered_frame(force, nullptr, &rec), 0);
-    EXPECT_EQ(state.result, unwind::FATAL_PHASE2_ERROR);
-  } else {
-    FAIL() << "the forced unwind passed the frame";
-  }
+  LandingRecord rec;
+  ForcedRun run = force_through(quon_test_uncovered_frame, &rec);
+  EXPECT_FALSE(run.passed) << "the forced unwind passed the frame";
+  EXPECT_EQ(run.frame_result, 0);
+  EXPECT_EQ(run.result, unwind::FATAL_PHASE2_ERROR);
 }

@@ -2,25 +2,10 @@
    ebp frame, ebx saved (the cleanup pad needs it for the PLT), f(data) called at
    .Lcall_\name, 0 returned when f returns. */
 
+#include "core/intrinsics/eh_frame.inc"
+
         .macro FRAME name, lsda
-        .text
-        .p2align 4
-        .globl  \name
-        .type   \name, @function
-\name:
-.Lbegin_\name:
-        .cfi_startproc
-        .cfi_personality 0x9b, DW.ref.quon_eh_personality
-        .ifnb \lsda
-        .cfi_lsda 0x1b, \lsda
-        .endif
-        pushl   %ebp
-        .cfi_def_cfa_offset 8
-        .cfi_offset %ebp, -8
-        movl    %esp, %ebp
-        .cfi_def_cfa_register %ebp
-        pushl   %ebx
-        .cfi_offset %ebx, -12
+        QUON_EH_FUNCTION \name, \lsda, 1
         subl    $20, %esp
         movl    12(%ebp), %eax
         movl    %eax, (%esp)
@@ -29,25 +14,13 @@
 .Lcall_end_\name:
         xorl    %eax, %eax
 .Lreturn_\name:
-        .cfi_remember_state
-        movl    -4(%ebp), %ebx
-        .cfi_restore %ebx
-        leave
-        .cfi_def_cfa %esp, 4
-        .cfi_restore %ebp
-        ret
-        .cfi_restore_state
+        QUON_EH_RETURN 1
 /* Landing pad: record count, eax and edx in *rec. */
 .Lpad_\name:
         movl    16(%ebp), %ecx
         incl    (%ecx)
         movl    %eax, 4(%ecx)
         movl    %edx, 8(%ecx)
-        .endm
-
-        .macro END_FRAME name
-        .cfi_endproc
-        .size   \name, .-\name
         .endm
 
 /* Cleanup: resume unwinding with the exception the pad received. */
@@ -61,37 +34,37 @@
         call    _Unwind_Resume@PLT
 .Lresume_end:
         ud2
-        END_FRAME quon_test_cleanup_frame
+        QUON_EH_END quon_test_cleanup_frame
 
 /* Filter: the pad is a handler and returns 1. */
         FRAME quon_test_filter_frame, .Llsda_filter
         movl    $1, %eax
         jmp     .Lreturn_quon_test_filter_frame
-        END_FRAME quon_test_filter_frame
+        QUON_EH_END quon_test_filter_frame
 
         FRAME quon_test_uncovered_frame, .Llsda_uncovered
         ud2
-        END_FRAME quon_test_uncovered_frame
+        QUON_EH_END quon_test_uncovered_frame
 
         FRAME quon_test_malformed_frame, .Llsda_malformed
         ud2
-        END_FRAME quon_test_malformed_frame
+        QUON_EH_END quon_test_malformed_frame
 
         FRAME quon_test_no_table_frame,
         ud2
-        END_FRAME quon_test_no_table_frame
+        QUON_EH_END quon_test_no_table_frame
 
         .section .gcc_except_table,"a",@progbits
 .Llsda_cleanup:
         .byte   0xff, 0xff, 0x01
         .uleb128 .Lcs_cleanup_end - .Lcs_cleanup
 .Lcs_cleanup:
-        .uleb128 .Lcall_quon_test_cleanup_frame - .Lbegin_quon_test_cleanup_frame
+        .uleb128 .Lcall_quon_test_cleanup_frame - quon_test_cleanup_frame
         .uleb128 .Lcall_end_quon_test_cleanup_frame - .Lcall_quon_test_cleanup_frame
-        .uleb128 .Lpad_quon_test_cleanup_frame - .Lbegin_quon_test_cleanup_frame
+        .uleb128 .Lpad_quon_test_cleanup_frame - quon_test_cleanup_frame
         .uleb128 0                      /* cleanup */
         /* The resume call unwinds on through this frame: covered, no landing pad. */
-        .uleb128 .Lresume - .Lbegin_quon_test_cleanup_frame
+        .uleb128 .Lresume - quon_test_cleanup_frame
         .uleb128 .Lresume_end - .Lresume
         .uleb128 0
         .uleb128 0
@@ -101,9 +74,9 @@
         .byte   0xff, 0xff, 0x01
         .uleb128 .Lcs_filter_end - .Lcs_filter
 .Lcs_filter:
-        .uleb128 .Lcall_quon_test_filter_frame - .Lbegin_quon_test_filter_frame
+        .uleb128 .Lcall_quon_test_filter_frame - quon_test_filter_frame
         .uleb128 .Lcall_end_quon_test_filter_frame - .Lcall_quon_test_filter_frame
-        .uleb128 .Lpad_quon_test_filter_frame - .Lbegin_quon_test_filter_frame
+        .uleb128 .Lpad_quon_test_filter_frame - quon_test_filter_frame
         .uleb128 1                      /* action entry 1 */
 .Lcs_filter_end:
         .sleb128 -1                     /* type filter -1 */
@@ -121,13 +94,6 @@
         .uleb128 4
         .byte   0, 0, 0, 0
 
-        .section .data.rel.ro.DW.ref.quon_eh_personality,"awG",@progbits,DW.ref.quon_eh_personality,comdat
-        .p2align 2
-        .weak   DW.ref.quon_eh_personality
-        .hidden DW.ref.quon_eh_personality
-        .type   DW.ref.quon_eh_personality, @object
-        .size   DW.ref.quon_eh_personality, 4
-DW.ref.quon_eh_personality:
-        .long   quon_eh_personality
+        QUON_EH_PERSONALITY_REF
 
         .section .note.GNU-stack,"",@progbits

@@ -268,12 +268,66 @@ TEST(FindEhAction, PcRelativeAlignedAndIndirectBases) {
 }
 
 TEST(InterpretCsAction, OnlyTheFirstActionRecordCounts) {
+  auto is = [](const Result<EHAction, Unit>& r, EHAction want) {
+    return r.is_ok() && r.value() == want;
+  };
   // Entry 1: filter 0 with a link to a catch record; the link is not followed.
   const u8 actions[] = {0x00, 0x01, 0x01, 0x00};
-  EXPECT_TRUE(interpret_cs_action(actions, 1, 0x77) == cleanup(0x77));
-  EXPECT_TRUE(interpret_cs_action(actions, 3, 0x77) == catch_at(0x77));
-  EXPECT_TRUE(interpret_cs_action(actions, 0, 0x77) == cleanup(0x77));
+  EXPECT_TRUE(is(interpret_cs_action(actions, 1, 0x77), cleanup(0x77)));
+  EXPECT_TRUE(is(interpret_cs_action(actions, 3, 0x77), catch_at(0x77)));
+  EXPECT_TRUE(is(interpret_cs_action(actions, 0, 0x77), cleanup(0x77)));
   // A multi-byte negative SLEB128 filter.
   const u8 wide[] = {0x80, 0x7f};  // -128
-  EXPECT_TRUE(interpret_cs_action(wide, 1, 0x5) == filter(0x5));
+  EXPECT_TRUE(is(interpret_cs_action(wide, 1, 0x5), filter(0x5)));
+  // With a known end: a record at or crossing it, or an entry that leaves the address
+  // space, is an error; entry 0 reads nothing.
+  EXPECT_TRUE(is(interpret_cs_action(actions, 3, 0x77, actions + 4), catch_at(0x77)));
+  EXPECT_TRUE(interpret_cs_action(actions, 3, 0x77, actions + 2).is_err());
+  EXPECT_TRUE(interpret_cs_action(wide, 1, 0x5, wide + 1).is_err());
+  EXPECT_TRUE(is(interpret_cs_action(actions, 0, 0x77, actions), cleanup(0x77)));
+  EXPECT_TRUE(interpret_cs_action(actions, u64(1) << 40, 0x77).is_err());
+}
+
+namespace {
+// A header with type table omitted and a call-site table of the claimed length, which
+// need not be the length of the bytes that follow.
+Bytes claimed(u8 cs_encoding, u64 claimed_length, Bytes rest) {
+  return cat({OMIT, {DW_EH_PE_omit, cs_encoding}, uleb(claimed_length), rest});
+}
+// A table with a type table whose base is right after `actions`; `beyond` follows it.
+Bytes typed(Bytes sites, Bytes actions, Bytes beyond) {
+  Bytes rest = cat({{ULEB}, uleb(sites.size()), sites, actions});
+  return cat({OMIT, {0x9b}, uleb(rest.size()), rest, beyond});
+}
+}  // namespace
+
+// Malformed tables whose bytes run past a part with a known end are errors; the bytes
+// after that end are readable here, so a reader that crossed it would find an answer.
+TEST(FindEhAction, ReadsStayInsideThePartsWithAKnownEnd) {
+  const Bytes one_record = {0x00, 0x10, 0x08, 0x00};
+  run({
+      ok("record ending at the table end", claimed(ULEB, 4, cat({one_record, {0x00}})),
+         at(FN + 4), cleanup(FN + 8)),
+      err("record cut short by the table length", claimed(ULEB, 3, cat({one_record, {0x00}})),
+          at(FN + 4)),
+      err("fixed-size field crossing the table end",
+          claimed(DW_EH_PE_udata4, 10, call_sites(DW_EH_PE_udata4, {{0, 0x10, 0x8, 0}})),
+          at(FN + 4)),
+      err("LEB128 field crossing the table end", claimed(ULEB, 2, {0x00, 0x90, 0x01, 0x08, 0x00}),
+          at(FN + 4)),
+      err("table length beyond 32 bits", claimed(ULEB, (u64(1) << 32) + 4, one_record),
+          at(FN + 4)),
+      err("table length past the end of memory", claimed(ULEB, 0xfffffff0u, one_record),
+          at(FN + 4)),
+      ok("action record before the type table", typed(call_sites(ULEB, {{0, 0x10, 0x8, 1}}),
+                                                      {0x7f, 0x00}, {}),
+         at(FN + 4), filter(FN + 8)),
+      err("action entry past the type table base",
+          typed(call_sites(ULEB, {{0, 0x10, 0x8, 5}}), {0x00, 0x00}, {0x00, 0x00, 0x01, 0x00}),
+          at(FN + 4)),
+      err("action record running into the type table base",
+          typed(call_sites(ULEB, {{0, 0x10, 0x8, 2}}), {0x00, 0x80}, {0x01}), at(FN + 4)),
+      err("indirect landing-pad base through a null address", with_base(0x80, le(0, 4)),
+          at(FN + 4)),
+  });
 }

@@ -45,3 +45,32 @@ TEST(ByteReader, FixedSizeValuesAreUnaligned) {
   EXPECT_EQ(r.read<quon::i16>(), -2);
   EXPECT_EQ(r.ptr, bytes + 7);
 }
+
+TEST(ByteReader, BoundedReadsStopAtTheEnd) {
+  // The bytes past `end` are valid memory, so a reader that ignored its bound would
+  // return them instead of reporting the overrun.
+  const u8 bytes[] = {0x01, 0x02, 0x03, 0x80, 0x81, 0x01, 0x7f};
+  ByteReader fixed{bytes, bytes + 3};
+  EXPECT_EQ(fixed.read<quon::u16>(), 0x0201u);
+  EXPECT_FALSE(fixed.overrun);
+  EXPECT_EQ(fixed.read<quon::u16>(), 0u);
+  EXPECT_TRUE(fixed.overrun);
+  EXPECT_EQ(fixed.ptr, bytes + 3);
+
+  // A LEB128 value whose continuation bytes run past the end.
+  ByteReader u{bytes + 3, bytes + 5};
+  EXPECT_EQ(u.read_uleb128(), 0u);
+  EXPECT_TRUE(u.overrun);
+  EXPECT_EQ(u.ptr, bytes + 5);
+  ByteReader s{bytes + 3, bytes + 5};
+  EXPECT_EQ(s.read_sleb128(), 0);
+  EXPECT_TRUE(s.overrun);
+
+  // Exactly up to the end is fine.
+  ByteReader whole{bytes + 3, bytes + 6};
+  EXPECT_EQ(whole.read_uleb128(), 0x4080u);
+  EXPECT_FALSE(whole.overrun);
+  ByteReader empty{bytes, bytes};
+  EXPECT_EQ(empty.read<u8>(), 0u);
+  EXPECT_TRUE(empty.overrun);
+}
