@@ -6,6 +6,8 @@
 
 #include "../std/alloc/malloc_spy.h"
 #include "alloc/string.h"
+#include "../../unit/std/panicking/panic_capture.h"
+#include "core/panicking.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ TEST(Box, AllocatesWithTheTypesLayoutAndDropsOnce) {
     EXPECT_EQ(spy[0].align, 16u);
     block = b.get();
     EXPECT_EQ(b->b, 2);
-    Box<Wide> moved = std::move(b);
+    Box<Wide> moved = ::std::move(b);
     EXPECT_EQ(b.get(), nullptr);
     EXPECT_EQ(moved.get(), block);
   }
@@ -70,6 +72,29 @@ TEST(DynBox, DropsInPlaceThenFreesWithTheTablesLayout) {
   { auto z = DynBox<VTableHeader>::from_raw(DynRef<VTableHeader>{reinterpret_cast<void*>(4), &zero}); }
   EXPECT_EQ(g_drops, 1);
   EXPECT_EQ(spy.count(), 0u);
+}
+
+// The value's destructor is the owner's code and may panic; the box's block is still
+// returned while that panic unwinds.
+TEST(DynBox, BlockIsFreedWhenTheValuesDestructorPanics) {
+  struct PanicsOnDrop {
+    bool armed = true;
+    PanicsOnDrop() = default;
+    PanicsOnDrop(PanicsOnDrop&& o) : armed(o.armed) { o.armed = false; }
+    ~PanicsOnDrop() noexcept(false) {
+      if (armed) core::panicking::panic("drop"_s, QUON_HERE);
+    }
+  };
+  static constexpr core::any::AnyVTable table = core::any::any_vtable_of<PanicsOnDrop>;
+  core::any::AnyRef raw =
+      DynBox<core::any::AnyVTable>::make(PanicsOnDrop{}, &table).into_raw();
+  quon::test::PanicCapture quiet;
+  MallocSpy spy;
+  EXPECT_EQ(quiet.caught_text([&] { alloc::boxed::drop_any_box(raw); }), "drop");
+  bool freed = false;
+  for (::std::size_t i = 0; i < spy.count(); ++i)
+    if (spy[i].kind == AllocCall::Free && spy[i].ptr == raw.data) freed = true;
+  EXPECT_TRUE(freed);
 }
 
 TEST(DynBox, OwnedCallable) {
