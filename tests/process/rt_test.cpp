@@ -39,17 +39,20 @@ TEST(RtExit, MainResultIsTheExitStatus) {
   struct Case {
     std::vector<std::string> args;
     int status;
+    const char* given;  // what glibc exit received, wider than the wait status
   } cases[] = {
-      {{"3"}, 3},
-      {{"0"}, 0},
-      {{"42", "exit"}, 42},              // std::process::exit
-      {{"200", "exit_process"}, 200},    // ExitCode: the 8-bit code is zero-extended
-      {{"255", "exit_process"}, 255},
+      {{"3"}, 3, "exit:3\n"},
+      {{"0"}, 0, "exit:0\n"},
+      {{"-2"}, 254, "exit:-2\n"},                  // main's i32 result passes through whole
+      {{"42", "exit"}, 42, "exit:42\n"},           // std::process::exit
+      {{"-7", "exit"}, 249, "exit:-7\n"},
+      {{"200", "exit_process"}, 200, "exit:200\n"},  // ExitCode: the 8-bit code is zero-extended
+      {{"255", "exit_process"}, 255, "exit:255\n"},
   };
   for (const Case& c : cases) {
     ChildResult r = quon_test::run({.program = "exit_code", .args = c.args});
     EXPECT_TRUE(r.exited_with(c.status)) << c.args[0] << ": " << r.describe() << r.err;
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, c.given) << c.args[0];
     EXPECT_EQ(r.err, "");
   }
 }
