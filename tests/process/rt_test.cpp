@@ -173,8 +173,9 @@ TEST(RtExit, PanicWhileDroppingMainsPayloadIsFatal) {
 TEST(RtExit, ExitFromAnotherThreadWinsOverMainReturning) {
   ChildResult r = quon_test::run({.program = "exit_thread"});
   EXPECT_TRUE(r.exited_with(7)) << r.describe() << r.err;
-  // The cleanup ran before glibc exit; the handlers ran once, on the exiting thread only.
-  EXPECT_EQ(r.out, "cleanup:done\nhandler runs:1\n");
+  // The cleanup ran before glibc exit; main, returning meanwhile, was parked by the exit
+  // guard; the handlers ran once, on the exiting thread only.
+  EXPECT_EQ(r.out, "cleanup:done\nmain:parked\nhandler runs:1\n");
 }
 
 TEST(RtExit, ReentrantExitIsANonUnwindingPanic) {
