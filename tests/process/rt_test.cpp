@@ -181,7 +181,8 @@ TEST(RtExit, ExitFromAnotherThreadWinsOverMainReturning) {
 TEST(RtExit, ReentrantExitIsANonUnwindingPanic) {
   ChildResult r = quon_test::run({.program = "exit_reentrant"});
   EXPECT_TRUE(r.killed_by(SIGABRT)) << r.describe();
-  EXPECT_NE(r.err.find("std::process::exit called re-entrantly"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(":\nstd::process::exit called re-entrantly\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(ends_with(r.err, "thread caused non-unwinding panic. aborting.\n")) << r.err;
 }
 
 TEST(RtExit, AbortWritesNothingAndDiesOfSigabrt) {
