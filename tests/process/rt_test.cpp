@@ -61,8 +61,9 @@ TEST(RtStartup, RecordsArgumentsAndMainThreadIdentity) {
   ChildResult r = quon_test::run({.program = "identity", .args = {"first", "second"}});
   ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
   // The loader's entry saw the real arguments; start-up stored the vector it was given. The
-  // main thread is given the first identifier of the process; a later thread a new one.
-  EXPECT_EQ(r.out, "loader:3 main:1 current:1 other:2 argc:4 argv1:given\n");
+  // main thread keeps the identifier it already had (the first of the process) as the
+  // main-thread id; a later thread gets a new one.
+  EXPECT_EQ(r.out, "loader:3 pre:1 main:1 current:1 other:2 argc:4 argv1:given\n");
 }
 
 TEST(RtStartup, ClosedStandardDescriptorsAreReopenedOnDevNull) {
