@@ -1,10 +1,12 @@
-// Standard-descriptor repair, driven by scripted results of the calls it makes.
+// Standard-descriptor repair and the SIGPIPE policy, driven by scripted results of the
+// calls they make.
 //
-// The unit-test executable defines poll, fcntl, open64 and dup, which interposes the
-// library's calls too. Without a script they are the C library's own; while a script is
-// active they touch nothing, answer from the script and append their call to a log. Each
-// repair runs in a forked child, so one that aborts (as it must when it cannot repair, or
-// wrongly) ends only the child; the parent gets the log and whether the child aborted.
+// The unit-test executable defines poll, fcntl, open64, dup and signal, which interposes
+// the library's calls too. Without a script they are the C library's own; while a script
+// is active they touch nothing, answer from the script and append their call to a log
+// (`signal` can be made to fail for SIGPIPE). Each repair runs in a forked child, so one
+// that aborts (as it must when it cannot repair, or wrongly) ends only the child; the
+// parent gets the log and whether the child aborted.
 #include "std/sys/pal/unix/init.h"
 
 #include <dlfcn.h>
@@ -40,6 +42,8 @@ struct Script {
 
 Script* g_script = nullptr;
 int g_log_fd = -1;
+// While set, setting SIGPIPE's disposition fails.
+bool g_signal_fails = false;
 size_t g_poll_i = 0, g_open_i = 0, g_dup_i = 0;
 
 void log_call(const std::string& what) {
@@ -143,6 +147,14 @@ int open64(const char* path, int flags, ...) {
   return r;
 }
 
+sighandler_t signal(int sig, sighandler_t handler) noexcept {
+  if (g_signal_fails && sig == SIGPIPE) {
+    errno = EINVAL;
+    return SIG_ERR;
+  }
+  return next_real<sighandler_t (*)(int, sighandler_t)>("signal")(sig, handler);
+}
+
 int dup(int fd) noexcept {
   if (g_script == nullptr) return next_real<int (*)(int)>("dup")(fd);
   log_call("dup" + std::to_string(fd));
@@ -195,6 +207,29 @@ TEST(SanitizeStandardFds, RepairsWhatPollOrTheProbesReportClosed) {
     EXPECT_EQ(o.log, c.log) << c.what;
     EXPECT_EQ(o.aborted, c.aborts) << c.what;
   }
+}
+
+// A SIGPIPE disposition that cannot be set is fatal; the inherit policy never tries.
+TEST(SigpipePolicyDeathTest, FailureToSetTheDispositionIsFatal) {
+  namespace pal = quon::std::sys::pal::unix;
+  for (quon::u8 policy : {pal::sigpipe::DEFAULT, pal::sigpipe::SIG_IGNORE, pal::sigpipe::SIG_DEFAULT}) {
+    EXPECT_EXIT(
+        {
+          g_signal_fails = true;
+          pal::init(0, nullptr, policy);
+        },
+        testing::KilledBySignal(SIGABRT),
+        "^fatal runtime error: assertion failed: signal\\(libc::SIGPIPE, handler\\) != "
+        "libc::SIG_ERR, aborting\n$")
+        << int(policy);
+  }
+  EXPECT_EXIT(
+      {
+        g_signal_fails = true;
+        pal::init(0, nullptr, pal::sigpipe::INHERIT);
+        _exit(pal::on_broken_pipe_flag_used() ? 7 : 8);
+      },
+      testing::ExitedWithCode(7), "^$");
 }
 
 }  // namespace
