@@ -39,17 +39,20 @@ TEST(RtExit, MainResultIsTheExitStatus) {
   struct Case {
     std::vector<std::string> args;
     int status;
+    const char* given;  // what glibc exit received, wider than the wait status
   } cases[] = {
-      {{"3"}, 3},
-      {{"0"}, 0},
-      {{"42", "exit"}, 42},              // std::process::exit
-      {{"200", "exit_process"}, 200},    // ExitCode: the 8-bit code is zero-extended
-      {{"255", "exit_process"}, 255},
+      {{"3"}, 3, "exit:3\n"},
+      {{"0"}, 0, "exit:0\n"},
+      {{"-2"}, 254, "exit:-2\n"},                  // main's i32 result passes through whole
+      {{"42", "exit"}, 42, "exit:42\n"},           // std::process::exit
+      {{"-7", "exit"}, 249, "exit:-7\n"},
+      {{"200", "exit_process"}, 200, "exit:200\n"},  // ExitCode: the 8-bit code is zero-extended
+      {{"255", "exit_process"}, 255, "exit:255\n"},
   };
   for (const Case& c : cases) {
     ChildResult r = quon_test::run({.program = "exit_code", .args = c.args});
     EXPECT_TRUE(r.exited_with(c.status)) << c.args[0] << ": " << r.describe() << r.err;
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, c.given) << c.args[0];
     EXPECT_EQ(r.err, "");
   }
 }
@@ -57,8 +60,10 @@ TEST(RtExit, MainResultIsTheExitStatus) {
 TEST(RtStartup, RecordsArgumentsAndMainThreadIdentity) {
   ChildResult r = quon_test::run({.program = "identity", .args = {"first", "second"}});
   ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
-  // The main thread is given the first identifier of the process; a later thread a new one.
-  EXPECT_EQ(r.out, "main:1 current:1 other:2 argc:3 argv1:first\n");
+  // The loader's entry saw the real arguments; start-up stored the vector it was given. The
+  // main thread keeps the identifier it already had (the first of the process) as the
+  // main-thread id; a later thread gets a new one.
+  EXPECT_EQ(r.out, "loader:3 pre:1 main:1 current:1 other:2 argc:4 argv1:given\n");
 }
 
 TEST(RtStartup, ClosedStandardDescriptorsAreReopenedOnDevNull) {
@@ -170,14 +175,16 @@ TEST(RtExit, PanicWhileDroppingMainsPayloadIsFatal) {
 TEST(RtExit, ExitFromAnotherThreadWinsOverMainReturning) {
   ChildResult r = quon_test::run({.program = "exit_thread"});
   EXPECT_TRUE(r.exited_with(7)) << r.describe() << r.err;
-  // The cleanup ran before glibc exit; the handlers ran once, on the exiting thread only.
-  EXPECT_EQ(r.out, "cleanup:done\nhandler runs:1\n");
+  // The cleanup ran before glibc exit; main, returning meanwhile, was parked by the exit
+  // guard; the handlers ran once, on the exiting thread only.
+  EXPECT_EQ(r.out, "cleanup:done\nmain:parked\nhandler runs:1\n");
 }
 
 TEST(RtExit, ReentrantExitIsANonUnwindingPanic) {
   ChildResult r = quon_test::run({.program = "exit_reentrant"});
   EXPECT_TRUE(r.killed_by(SIGABRT)) << r.describe();
-  EXPECT_NE(r.err.find("std::process::exit called re-entrantly"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(":\nstd::process::exit called re-entrantly\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(ends_with(r.err, "thread caused non-unwinding panic. aborting.\n")) << r.err;
 }
 
 TEST(RtExit, AbortWritesNothingAndDiesOfSigabrt) {

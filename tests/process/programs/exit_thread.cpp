@@ -1,10 +1,16 @@
-// A second thread calls std::process::exit(7) while main is still running; main returns
-// 0 only once the exit is under way (an atexit handler tells it, then holds the exit
-// long enough for main to reach the end of start-up). The process must end with 7. The
-// atexit handler also reports on fd 1 whether the runtime cleanup is complete and how
-// many times the handler ran.
+// A second thread calls std::process::exit(7) while main is still running; main returns 0
+// only once the exit is under way (an atexit handler tells it). The handler then holds the
+// exit until main is seen asleep in `pause` (the kernel's record of the main thread's
+// current system call), so main has certainly finished start-up's return path without
+// exiting the process itself. The process must end with 7. The handler reports on fd 1
+// whether the runtime cleanup is complete, whether main was seen parked, and how many
+// times the handler ran.
+#include <fcntl.h>
 #include <pthread.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,11 +22,26 @@
 static std::atomic<int> exiting{0};
 static std::atomic<int> handler_runs{0};
 
+// True once the main thread blocks in pause; gives up after about ten seconds.
+static bool main_parked_in_pause() {
+  char path[64], expected[16], seen[64];
+  snprintf(path, sizeof path, "/proc/self/task/%d/syscall", int(getpid()));
+  int prefix = snprintf(expected, sizeof expected, "%d ", int(SYS_pause));
+  for (int tries = 0; tries < 10000; ++tries) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    ssize_t n = fd < 0 ? -1 : read(fd, seen, sizeof seen - 1);
+    if (fd >= 0) close(fd);
+    if (n >= prefix && memcmp(seen, expected, size_t(prefix)) == 0) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
 static void at_exit() {
   handler_runs.fetch_add(1);
   prog::say(1, quon::std::rt::CLEANUP.is_completed() ? "cleanup:done\n" : "cleanup:pending\n");
   exiting.store(1);
-  usleep(300 * 1000);  // main returns meanwhile and must not exit the process itself
+  prog::say(1, main_parked_in_pause() ? "main:parked\n" : "main:not parked\n");
   prog::say(1, "handler runs:");
   prog::say_num(1, handler_runs.load());
   prog::say(1, "\n");

@@ -1,6 +1,10 @@
-// Reports on fd 1 the main-thread id recorded by start-up, the calling thread's id, an id
-// taken afterwards by a second thread, and argv as stored by the library:
-//   "main:<id> current:<id> other:<id> argc:<n> argv1:<text>\n"
+// Reports on fd 1 the argument count the loader's initialiser-array entry recorded (before
+// start-up), the id the main thread was given before start-up (as a lock taken by a static
+// initialiser would), the main-thread id recorded by start-up, the calling thread's id, an
+// id taken afterwards by a second thread, and argv as stored by the library:
+//   "loader:<n> pre:<id> main:<id> current:<id> other:<id> argc:<n> argv1:<text>\n"
+// The program's `main` hands start-up a vector of its own, four strings long, which start-up
+// must store over the one the loader recorded.
 #include <pthread.h>
 
 #include "program.h"
@@ -34,4 +38,14 @@ static quon::i32 body() {
   return 0;
 }
 
-QUON_MAIN(body, quon::std::rt::sigpipe::DEFAULT)
+int main(int argc, char** argv) {
+  (void)argc;
+  prog::say(1, "loader:");
+  prog::say_num(1, quon::std::sys::args::unix::imp::ARGC.load());
+  prog::say(1, " pre:");
+  prog::say_num(1, quon::std::thread::current::id::get_or_init().as_u64());
+  prog::say(1, " ");
+  static const char* given[] = {argv[0], "given", "to", "start-up", nullptr};
+  return quon::support::quon_main(4, const_cast<char**>(given), body,
+                                  quon::std::rt::sigpipe::DEFAULT);
+}

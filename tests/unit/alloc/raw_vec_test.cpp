@@ -156,6 +156,31 @@ TEST(RawVec, FailedGrowthLeavesTheBufferAsItWas) {
   EXPECT_EQ(static_cast<u64*>(b.raw.ptr)[4], 0x1122334455667788ull);
 }
 
+// Over-aligned elements grow through a fresh block and a copy: the copy must take the whole
+// old block, whose size the buffer works out from its capacity.
+TEST(RawVec, OverAlignedGrowthCopiesEveryOldElement) {
+  const Layout elem{16, 16};
+  Buf b(elem);
+  b.raw.reserve(0, 4, elem);
+  ASSERT_EQ(b.cap(), 4u);
+  auto* bytes = static_cast<u8*>(b.raw.ptr);
+  for (int i = 0; i < 64; ++i) bytes[i] = u8(i + 1);
+  void* old = b.raw.ptr;
+  {
+    MallocSpy spy;
+    b.raw.grow_one(elem);
+    ASSERT_EQ(spy.count(), 2u);
+    EXPECT_EQ(spy[0].kind, AllocCall::PosixMemalign);
+    EXPECT_EQ(spy[0].size, 128u);
+    EXPECT_EQ(spy[0].align, 16u);
+    EXPECT_EQ(spy[1].kind, AllocCall::Free);
+    EXPECT_EQ(spy[1].ptr, old);
+  }
+  EXPECT_EQ(b.cap(), 8u);
+  bytes = static_cast<u8*>(b.raw.ptr);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(bytes[i], u8(i + 1)) << "byte " << i;
+}
+
 TEST(RawVec, ZeroSizedElementsNeverAllocate) {
   const Layout elem{0, 1};
   MallocSpy spy;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "alloc/alloc.h"
+#include "core/panicking.h"
 #include "../panicking/panic_capture.h"
 #include "malloc_spy.h"
 #include "stderr_capture.h"
@@ -12,6 +13,7 @@
 namespace {
 
 using quon::Layout;
+using quon::operator""_s;
 using quon_test::MallocSpy;
 using quon_test::StderrFile;
 namespace oom = quon::alloc::alloc;
@@ -76,6 +78,24 @@ TEST(AllocErrorDeathTest, FallbackHandlerPanicsWithoutUnwinding) {
               "panicked at library/alloc/alloc.cpp:[0-9]+:[0-9]+:\n"
               "memory allocation of 1048576 bytes failed\n"
               "(.|\n)*thread caused non-unwinding panic. aborting.\n$");
+}
+
+quon::usize g_hook_saw = 0;
+void panicking_hook(Layout l) {
+  g_hook_saw = l.size;
+  quon::core::panicking::panic("hook refuses"_s, QUON_HERE);
+}
+
+// A hook that panics turns the failure into an ordinary panic: it unwinds out of the
+// handler, and the abort after the hook is never reached.
+TEST(AllocError, PanickingHookUnwindsInsteadOfAborting) {
+  quon::test::PanicCapture cap;
+  quon::std::alloc::set_alloc_error_hook(&panicking_hook);
+  std::string text = cap.caught_text([] { oom::handle_alloc_error(Layout{24, 8}); });
+  quon::std::alloc::set_alloc_error_hook(nullptr);
+  EXPECT_EQ(text, "hook refuses");
+  EXPECT_EQ(g_hook_saw, 24u);
+  EXPECT_EQ(cap.record.calls, 1);
 }
 
 TEST(AllocError, CompileTimeBranchPanics) {

@@ -27,6 +27,10 @@ class MallocSpy {
   std::size_t count(AllocCall::Kind k) const;
   // The next `n` allocating calls (malloc, calloc, realloc, posix_memalign) fail.
   void fail_next(int n);
+  // The next posix_memalign places its block so that it ends where an inaccessible page
+  // begins: touching one byte past the requested size faults. The size must be a multiple
+  // of the alignment, the alignment at most a page.
+  void guard_next_aligned();
 
   MallocSpy(const MallocSpy&) = delete;
   MallocSpy& operator=(const MallocSpy&) = delete;

@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <cstdint>
@@ -65,6 +66,23 @@ size_t g_count = 0;
 std::atomic<bool> g_on{false};
 pthread_t g_owner;
 int g_fail = 0;
+bool g_guard_next = false;
+
+// The guarded block handed out by posix_memalign, if any: its two-page mapping.
+void* g_guard_map = nullptr;
+constexpr size_t PAGE = 4096;
+
+void* guarded_block(size_t n) {
+  void* map = mmap(nullptr, 2 * PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) return nullptr;
+  mprotect(static_cast<char*>(map) + PAGE, PAGE, PROT_NONE);
+  g_guard_map = map;
+  return static_cast<char*>(map) + PAGE - n;
+}
+bool is_guarded(void* p) {
+  auto* m = static_cast<char*>(g_guard_map);
+  return m != nullptr && static_cast<char*>(p) >= m && static_cast<char*>(p) < m + PAGE;
+}
 
 bool recording() {
   return g_on.load(std::memory_order_acquire) && pthread_equal(pthread_self(), g_owner);
@@ -110,7 +128,14 @@ void* realloc(void* old, size_t n) {
 
 int posix_memalign(void** out, size_t align, size_t n) {
   resolve();
-  int rc = inject_failure() ? ENOMEM : g_real.posix_memalign(out, align, n);
+  int rc;
+  if (recording() && g_guard_next) {
+    g_guard_next = false;
+    *out = guarded_block(n);
+    rc = *out != nullptr ? 0 : ENOMEM;
+  } else {
+    rc = inject_failure() ? ENOMEM : g_real.posix_memalign(out, align, n);
+  }
   if (recording()) record({AllocCall::PosixMemalign, n, align, nullptr, rc == 0 ? *out : nullptr});
   return rc;
 }
@@ -119,6 +144,11 @@ void free(void* p) {
   if (p == nullptr || is_bootstrap(p)) return;
   resolve();
   if (recording()) record({AllocCall::Free, 0, 0, p, nullptr});
+  if (is_guarded(p)) {
+    munmap(g_guard_map, 2 * PAGE);
+    g_guard_map = nullptr;
+    return;
+  }
   g_real.free(p);
 }
 
@@ -135,6 +165,7 @@ MallocSpy::MallocSpy() {
 MallocSpy::~MallocSpy() {
   g_on.store(false, std::memory_order_release);
   g_fail = 0;
+  g_guard_next = false;
 }
 std::size_t MallocSpy::count() const { return g_count; }
 const AllocCall& MallocSpy::operator[](std::size_t i) const { return g_calls[i]; }
@@ -144,6 +175,7 @@ std::size_t MallocSpy::count(AllocCall::Kind k) const {
   return n;
 }
 void MallocSpy::fail_next(int n) { g_fail = n; }
+void MallocSpy::guard_next_aligned() { g_guard_next = true; }
 
 }  // namespace quon_test
 
@@ -258,11 +290,21 @@ TEST(SystemAlloc, FailedAlignedReallocKeepsTheOldBlock) {
     EXPECT_EQ(spy.count(AllocCall::Free), 0u);
   }
   EXPECT_EQ(memcmp(p, "keep", 4), 0);
-  // A shrink copies only the new size.
-  void* q = __quon_realloc(p, 32, 32, 16);
+  __quon_dealloc(p, 32, 32);
+}
+
+TEST(SystemAlloc, AlignedShrinkCopiesOnlyTheNewSize) {
+  auto* p = static_cast<char*>(__quon_alloc(64, 32));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 64; ++i) p[i] = char(i);
+  MallocSpy spy;
+  // The new block ends at an inaccessible page: copying the old 64 bytes would fault.
+  spy.guard_next_aligned();
+  auto* q = static_cast<char*>(__quon_realloc(p, 64, 32, 32));
   ASSERT_NE(q, nullptr);
-  EXPECT_EQ(memcmp(q, "keep", 4), 0);
-  __quon_dealloc(q, 16, 32);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 32, 0u);
+  for (int i = 0; i < 32; ++i) ASSERT_EQ(q[i], char(i)) << "byte " << i;
+  __quon_dealloc(q, 32, 32);
 }
 
 TEST(SystemAlloc, FailureIsNull) {

@@ -55,6 +55,21 @@ TEST(Once, CompletedOnceDoesNothingAndForcedCallSeesNoPoison) {
   once.wait();  // returns at once
 }
 
+// The word of a `Once`, to see when a waiter has queued itself and gone to sleep.
+const std::atomic<quon::u32>& word(Once& once) {
+  return reinterpret_cast<futex_once::Once&>(once).state_and_queued;
+}
+
+// True once a waiter has marked the word queued (it then sleeps or is about to); false if
+// none did within about ten seconds.
+bool until_queued(Once& once) {
+  for (int tries = 0; tries < 100000; ++tries) {
+    if ((word(once).load() & futex_once::QUEUED) != 0) return true;
+    usleep(100);
+  }
+  return false;
+}
+
 TEST(Once, WaitSleepsUntilSomeoneCompletes) {
   Once once;
   std::atomic<bool> done{false};
@@ -62,7 +77,8 @@ TEST(Once, WaitSleepsUntilSomeoneCompletes) {
     once.wait();
     EXPECT_TRUE(done.load());
   });
-  usleep(20000);
+  EXPECT_TRUE(until_queued(once));
+  EXPECT_EQ(word(once).load(), futex_once::INCOMPLETE | futex_once::QUEUED);
   once.call_once([&] { done.store(true); });
   waiter.join();
   EXPECT_TRUE(once.is_completed());
@@ -125,7 +141,8 @@ TEST(Once, WaitForceWaitsThroughPoisonForAForcedRun) {
     once.wait_force();
     EXPECT_TRUE(forced.load());
   });
-  usleep(20000);
+  EXPECT_TRUE(until_queued(once));
+  EXPECT_EQ(word(once).load(), futex_once::POISONED | futex_once::QUEUED);
   once.call_once_force([&](const OnceState&) { forced.store(true); });
   waiter.join();
 }

@@ -3,8 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -90,4 +93,114 @@ TEST(Stderr, ReportsTheErrorOfAClosedDescriptor) {
   close(saved);
   EXPECT_EQ(e, EBADF);
   EXPECT_FALSE(ok);
+}
+
+// ---- scripted results of write(2) -----------------------------------------------------
+
+// The unit-test executable defines `write`, which interposes the library's calls too. With
+// no script active it is the plain system call; with one, calls on descriptor 2 get the
+// scripted results in turn (nothing is written) and are recorded.
+namespace {
+
+constexpr long ACCEPT_ALL = -2;  // the call takes every byte offered
+
+struct Step {
+  long result;  // bytes taken, -1 for failure, or ACCEPT_ALL
+  int error;    // errno when result is -1
+};
+struct Call {
+  const void* data;
+  size_t len;
+};
+
+const Step* g_script = nullptr;
+size_t g_script_len = 0;
+size_t g_calls = 0;
+Call g_seen[8];
+
+// Runs `f` with descriptor 2's writes scripted by `steps`; returns the number of calls.
+template <class F>
+size_t scripted(::std::initializer_list<Step> steps, F f) {
+  g_calls = 0;
+  g_script = steps.begin();
+  g_script_len = steps.size();
+  f();
+  g_script = nullptr;
+  return g_calls;
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t len) {
+  if (g_script == nullptr || fd != 2) return ssize_t(syscall(SYS_write, fd, data, len));
+  size_t i = g_calls++;
+  if (i < sizeof g_seen / sizeof g_seen[0]) g_seen[i] = {data, len};
+  if (i >= g_script_len) {
+    errno = EIO;  // ran past the script: the writer did not stop when it should have
+    return -1;
+  }
+  Step s = g_script[i];
+  if (s.result == -1) errno = s.error;
+  return s.result == ACCEPT_ALL ? ssize_t(len) : ssize_t(s.result);
+}
+
+TEST(Stderr, RetriesInterruptedWritesAndContinuesShortOnes) {
+  const char text[] = "abcdefgh";
+  i32 r = 1;
+  size_t calls = scripted({{-1, EINTR}, {3, 0}, {-1, EINTR}, {ACCEPT_ALL, 0}},
+                          [&] { r = Stderr().write_all(text, 8); });
+  EXPECT_EQ(r, 0);
+  ASSERT_EQ(calls, 4u);
+  EXPECT_EQ(g_seen[0].data, text);
+  EXPECT_EQ(g_seen[0].len, 8u);
+  EXPECT_EQ(g_seen[1].data, text);  // the interrupted call is repeated unchanged
+  EXPECT_EQ(g_seen[1].len, 8u);
+  EXPECT_EQ(g_seen[2].data, text + 3);  // the rest after a short write
+  EXPECT_EQ(g_seen[2].len, 5u);
+  EXPECT_EQ(g_seen[3].data, text + 3);
+  EXPECT_EQ(g_seen[3].len, 5u);
+}
+
+TEST(Stderr, StopsAtWriteZeroAndAtAnyOtherError) {
+  struct Case {
+    ::std::initializer_list<Step> steps;
+    i32 result;
+    size_t calls;
+  } cases[] = {
+      {{{2, 0}, {0, 0}}, -1, 2},           // the kernel took nothing: write-zero
+      {{{-1, EAGAIN}}, EAGAIN, 1},         // not retried
+      {{{5, 0}, {-1, EPIPE}}, EPIPE, 2},
+  };
+  for (const Case& c : cases) {
+    i32 r = 0;
+    EXPECT_EQ(scripted(c.steps, [&] { r = Stderr().write_all("abcdefgh", 8); }), c.calls);
+    EXPECT_EQ(r, c.result);
+  }
+  // Through the formatting engine the first failure ends the whole text.
+  static const Str pieces[] = {"first"_s, "second"_s};
+  u32 n = 7;
+  core::fmt::FormatArgument args[] = {
+      core::fmt::FormatArgument::from_value(&n, &core::fmt::num::display_u32)};
+  core::fmt::Arguments a = core::fmt::Arguments::new_v1(pieces, args);
+  bool ok = true;
+  EXPECT_EQ(scripted({{-1, EBADF}}, [&] { ok = Stderr().write_fmt(&a); }), 1u);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(scripted({{-1, EINTR}, {ACCEPT_ALL, 0}, {ACCEPT_ALL, 0}, {ACCEPT_ALL, 0}},
+                     [&] { ok = Stderr().write_fmt(&a); }),
+            4u);
+  EXPECT_TRUE(ok);
+}
+
+TEST(Stderr, OneCallTakesAtMost0x7fffffffBytes) {
+  // The scripted write never reads the bytes, so a huge length needs no buffer at all.
+  const uintptr_t start = 0x1000;
+  const char* base = reinterpret_cast<const char*>(start);
+  const usize len = 0x80000005u;
+  i32 r = 1;
+  EXPECT_EQ(scripted({{ACCEPT_ALL, 0}, {ACCEPT_ALL, 0}}, [&] { r = Stderr().write_all(base, len); }),
+            2u);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(g_seen[0].len, 0x7fffffffu);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(g_seen[1].data), start + 0x7fffffffu);
+  EXPECT_EQ(g_seen[1].len, 6u);
 }
