@@ -7,7 +7,6 @@
 #include "../std/alloc/malloc_spy.h"
 #include "alloc/string.h"
 #include "../../unit/std/panicking/panic_capture.h"
-#include "core/panicking.h"
 
 namespace {
 
@@ -77,17 +76,10 @@ TEST(DynBox, DropsInPlaceThenFreesWithTheTablesLayout) {
 // The value's destructor is the owner's code and may panic; the box's block is still
 // returned while that panic unwinds.
 TEST(DynBox, BlockIsFreedWhenTheValuesDestructorPanics) {
-  struct PanicsOnDrop {
-    bool armed = true;
-    PanicsOnDrop() = default;
-    PanicsOnDrop(PanicsOnDrop&& o) : armed(o.armed) { o.armed = false; }
-    ~PanicsOnDrop() noexcept(false) {
-      if (armed) core::panicking::panic("drop"_s, QUON_HERE);
-    }
-  };
+  using quon::test::PanicsOnDrop;
   static constexpr core::any::AnyVTable table = core::any::any_vtable_of<PanicsOnDrop>;
   core::any::AnyRef raw =
-      DynBox<core::any::AnyVTable>::make(PanicsOnDrop{}, &table).into_raw();
+      DynBox<core::any::AnyVTable>::make(PanicsOnDrop{"drop"}, &table).into_raw();
   quon::test::PanicCapture quiet;
   MallocSpy spy;
   EXPECT_EQ(quiet.caught_text([&] { alloc::boxed::drop_any_box(raw); }), "drop");

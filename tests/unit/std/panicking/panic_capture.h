@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/panic/location.h"
+#include "core/panicking.h"
 #include "std/panic.h"
 #include "std/panicking.h"
 
@@ -86,5 +87,17 @@ void die_on_panic(F&& f) {
   auto r = ::quon::std::panic::catch_unwind(f);
   if (r.is_err()) abort();
 }
+
+// A value whose destructor panics with `message` (once: a moved-from one is disarmed), for
+// testing owners that drop the program's values.
+struct PanicsOnDrop {
+  const char* message;
+  bool armed = true;
+  explicit PanicsOnDrop(const char* m) : message(m) {}
+  PanicsOnDrop(PanicsOnDrop&& o) : message(o.message), armed(o.armed) { o.armed = false; }
+  ~PanicsOnDrop() noexcept(false) {
+    if (armed) ::quon::core::panicking::panic(Str::from_cstr(message), QUON_HERE);
+  }
+};
 
 }  // namespace quon::test

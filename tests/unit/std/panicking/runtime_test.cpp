@@ -324,16 +324,11 @@ TEST(PanicRuntime, HookReplacementRacesWithPanickingThreads) {
 // A hook's destructor is the program's code: when replacing the hook destroys one that
 // panics, that panic unwinds out of `set_hook` to the caller like any other.
 TEST(PanicRuntime, PanicInReplacedHookDestructorUnwindsToTheCaller) {
-  struct PanicsOnDrop {
-    bool armed = true;
-    PanicsOnDrop() = default;
-    PanicsOnDrop(PanicsOnDrop&& o) : armed(o.armed) { o.armed = false; }
-    ~PanicsOnDrop() noexcept(false) {
-      if (armed) core::panicking::panic("hook dropped"_s, QUON_HERE);
-    }
+  struct PanicsWhenDropped {
+    test::PanicsOnDrop drop{"hook dropped"};
     void operator()(const panic::PanicHookInfo*) const {}
   };
-  panicking::set_hook(panicking::make_hook(PanicsOnDrop{}));
+  panicking::set_hook(panicking::make_hook(PanicsWhenDropped{}));
   auto r = panic::catch_unwind([] {
     panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo*) {}));
   });
