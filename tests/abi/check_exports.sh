@@ -38,5 +38,12 @@ done <<<"$exports"
 for c in __quon_alloc __quon_dealloc __quon_realloc __quon_alloc_zeroed; do
   grep -qx "$c" <<<"$exports" || { echo "missing C-ABI export $c"; fail=1; }
 done
+# Statics are constant-initialised and trivially destructible: no static constructors
+# (the compiler's _GLOBAL__sub_I_ functions) and no registered static destructors.
+ctors=$(nm "$lib" | grep '_GLOBAL__sub_I' || true)
+[[ -z "$ctors" ]] || { echo "static constructors present: $ctors"; fail=1; }
+atexit=$(nm -D --undefined-only "$lib" | grep '__cxa_atexit' || true)
+[[ -z "$atexit" ]] || { echo "static destructors registered with __cxa_atexit"; fail=1; }
+
 [[ $fail -eq 0 ]] && echo "exports ok: $count symbols; NEEDED: $(echo $needed)"
 exit $fail
