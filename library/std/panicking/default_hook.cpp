@@ -3,6 +3,7 @@
 #include "core/fmt/arguments.h"
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
+#include "core/fmt/write.h"
 #include "std/panic.h"
 #include "std/panicking.h"
 #include "std/panicking/panic_count.h"
@@ -32,31 +33,18 @@ constexpr Str UNNAMED = "<unnamed>"_s;
 // the backtrace lock.
 constexpr usize REPORT_BUFFER_SIZE = 512;
 
+// The report's stack buffer, a sink that refuses text once full.
 struct FixedBuffer {
   char bytes[REPORT_BUFFER_SIZE];
-  usize len;
+  usize len = 0;
+
+  core::fmt::Result write_str(Str s) {
+    if (s.len > REPORT_BUFFER_SIZE - len) return core::fmt::Result::Err;
+    __builtin_memcpy(bytes + len, s.ptr, s.len);
+    len += s.len;
+    return core::fmt::Result::Ok;
+  }
 };
-
-core::fmt::Result fixed_write_str(void* self, const char* data, usize len) {
-  auto* b = static_cast<FixedBuffer*>(self);
-  if (len > REPORT_BUFFER_SIZE - b->len) return core::fmt::Result::Err;
-  __builtin_memcpy(b->bytes + b->len, data, len);
-  b->len += len;
-  return core::fmt::Result::Ok;
-}
-core::fmt::Result fixed_write_char(void* self, u32 c);
-core::fmt::Result fixed_write_fmt(void* self, const Arguments* args);
-
-constexpr core::fmt::WriteVTable FIXED_BUFFER_VTABLE{
-    VTableHeader{nullptr, sizeof(FixedBuffer), alignof(FixedBuffer)}, fixed_write_str,
-    fixed_write_char, fixed_write_fmt};
-
-core::fmt::Result fixed_write_char(void* self, u32 c) {
-  return core::fmt::default_write_char(core::fmt::WriteRef{self, &FIXED_BUFFER_VTABLE}, c);
-}
-core::fmt::Result fixed_write_fmt(void* self, const Arguments* args) {
-  return core::fmt::default_write_fmt(core::fmt::WriteRef{self, &FIXED_BUFFER_VTABLE}, args);
-}
 
 // The thread's name for the report. Named threads report their own name once thread
 // handles carry names; until then every thread but the main one is unnamed.
@@ -91,8 +79,7 @@ void default_hook(const PanicHookInfo* info) {
   Arguments report = Arguments::new_v1(REPORT_PIECES, args);
 
   FixedBuffer buffer;
-  buffer.len = 0;
-  if (core::fmt::write(&buffer, &FIXED_BUFFER_VTABLE, &report) == core::fmt::Result::Ok)
+  if (core::fmt::write(core::fmt::as_write(buffer), &report) == core::fmt::Result::Ok)
     (void)err.write_all(buffer.bytes, buffer.len);
   else
     (void)err.write_fmt(&report);
