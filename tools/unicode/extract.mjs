@@ -120,10 +120,12 @@ try {
   out.push('#');
   for (const line of NOTICE.split('\n')) out.push(line ? `# ${line}` : '#');
   for (const name of BINARY) {
-    out.push('', `property ${name}`, ...rangeLines(await load(`Binary_Property/${name}/ranges.mjs`)));
+    const ranges = await load(`Binary_Property/${name}/ranges.mjs`);
+    out.push('', `property ${name}`, ...rangeLines(ranges));
   }
   for (const [short, long] of CATEGORIES) {
-    out.push('', `category ${short}`, ...rangeLines(await load(`General_Category/${long}/ranges.mjs`)));
+    const ranges = await load(`General_Category/${long}/ranges.mjs`);
+    out.push('', `category ${short}`, ...rangeLines(ranges));
   }
   for (const [dir, name] of [['Lowercase', 'lower'], ['Uppercase', 'upper']]) {
     const simple = await load(`Simple_Case_Mapping/${dir}/code-points.mjs`);

@@ -409,6 +409,7 @@ def unicode_data_files(sets, mappings):
         c += cpp_array("u8", "OFFSETS", offsets, 16, d)
         c += ["", "static_assert(sizeof(SHORT_OFFSET_RUNS) == SHORT_OFFSET_RUNS_LEN * 4);",
               "static_assert(sizeof(OFFSETS) == OFFSETS_LEN);",
+              "// Every code point lies before the last group's end.",
               "static_assert((SHORT_OFFSET_RUNS[SHORT_OFFSET_RUNS_LEN - 1] & 0x1FFFFF) > 0x10FFFF);",
               "", f"}}  // namespace {ns}::{module}"]
 

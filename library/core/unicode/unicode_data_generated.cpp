@@ -123,6 +123,7 @@ constexpr u8 OFFSETS[] = {
 
 static_assert(sizeof(SHORT_OFFSET_RUNS) == SHORT_OFFSET_RUNS_LEN * 4);
 static_assert(sizeof(OFFSETS) == OFFSETS_LEN);
+// Every code point lies before the last group's end.
 static_assert((SHORT_OFFSET_RUNS[SHORT_OFFSET_RUNS_LEN - 1] & 0x1FFFFF) > 0x10FFFF);
 
 }  // namespace quon::core::unicode::unicode_data::alphabetic
@@ -204,6 +205,7 @@ constexpr u8 OFFSETS[] = {
 
 static_assert(sizeof(SHORT_OFFSET_RUNS) == SHORT_OFFSET_RUNS_LEN * 4);
 static_assert(sizeof(OFFSETS) == OFFSETS_LEN);
+// Every code point lies before the last group's end.
 static_assert((SHORT_OFFSET_RUNS[SHORT_OFFSET_RUNS_LEN - 1] & 0x1FFFFF) > 0x10FFFF);
 
 }  // namespace quon::core::unicode::unicode_data::case_ignorable
@@ -242,6 +244,7 @@ constexpr u8 OFFSETS[] = {
 
 static_assert(sizeof(SHORT_OFFSET_RUNS) == SHORT_OFFSET_RUNS_LEN * 4);
 static_assert(sizeof(OFFSETS) == OFFSETS_LEN);
+// Every code point lies before the last group's end.
 static_assert((SHORT_OFFSET_RUNS[SHORT_OFFSET_RUNS_LEN - 1] & 0x1FFFFF) > 0x10FFFF);
 
 }  // namespace quon::core::unicode::unicode_data::cased
@@ -312,6 +315,7 @@ constexpr u8 OFFSETS[] = {
 
 static_assert(sizeof(SHORT_OFFSET_RUNS) == SHORT_OFFSET_RUNS_LEN * 4);
 static_assert(sizeof(OFFSETS) == OFFSETS_LEN);
+// Every code point lies before the last group's end.
 static_assert((SHORT_OFFSET_RUNS[SHORT_OFFSET_RUNS_LEN - 1] & 0x1FFFFF) > 0x10FFFF);
 
 }  // namespace quon::core::unicode::unicode_data::grapheme_extend
@@ -352,6 +356,7 @@ constexpr u8 OFFSETS[] = {
 
 static_assert(sizeof(SHORT_OFFSET_RUNS) == SHORT_OFFSET_RUNS_LEN * 4);
 static_assert(sizeof(OFFSETS) == OFFSETS_LEN);
+// Every code point lies before the last group's end.
 static_assert((SHORT_OFFSET_RUNS[SHORT_OFFSET_RUNS_LEN - 1] & 0x1FFFFF) > 0x10FFFF);
 
 }  // namespace quon::core::unicode::unicode_data::n

@@ -98,7 +98,9 @@ class UcdExtract {
       } else if (set != nullptr) {
         usize dots = first.find("..");
         u32 lo = u32(std::stoul(first.substr(0, dots), nullptr, 16));
-        u32 hi = dots == std::string::npos ? lo : u32(std::stoul(first.substr(dots + 2), nullptr, 16));
+        u32 hi = dots == std::string::npos
+                     ? lo
+                     : u32(std::stoul(first.substr(dots + 2), nullptr, 16));
         for (u32 c = lo; c <= hi; ++c) (*set)[c] = true;
       } else if (map != nullptr) {
         std::vector<u32> to;

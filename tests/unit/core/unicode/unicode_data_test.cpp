@@ -20,8 +20,10 @@ TEST(UnicodeData, SkipSearchPropertiesMatchTheExtractEverywhere) {
     bool (*lookup)(u32);
   };
   const Property properties[] = {
-      {"Alphabetic", alphabetic::lookup_slow},     {"Case_Ignorable", case_ignorable::lookup_slow},
-      {"Cased", cased::lookup_slow},               {"Grapheme_Extend", grapheme_extend::lookup_slow},
+      {"Alphabetic", alphabetic::lookup_slow},
+      {"Case_Ignorable", case_ignorable::lookup_slow},
+      {"Cased", cased::lookup_slow},
+      {"Grapheme_Extend", grapheme_extend::lookup_slow},
       {"N", n::lookup_slow},
   };
   for (const Property& p : properties) {
