@@ -1,4 +1,4 @@
-// Encoding of Unicode scalar values as UTF-8.
+// Methods of characters: encoding as UTF-8 and UTF-16, Unicode properties, case mapping.
 //
 // Sinks that accept one character at a time (the default `write_char`, `String`, the
 // char Display of the formatter) all encode through here, so the byte layout has one
@@ -12,11 +12,19 @@
 //   u8 buf[4];
 //   usize n = core::char_::methods::encode_utf8_raw_unchecked(0xE9, buf);  // C3 A9, n == 2
 //   Slice<u8> s = core::char_::methods::encode_utf8_raw(0xE9, Slice<u8>{buf, 4}, QUON_HERE);
+//
+// The property queries answer ASCII inline and ask the Unicode tables
+// (core/unicode/unicode_data.h) for everything above it, as compiled code does:
+//
+//   methods::is_alphabetic(0xE9);                   // true
+//   ToUppercase up = methods::to_uppercase(0xDF);   // yields 'S', 'S'
 #pragma once
 
+#include "core/char/case_mapping.h"
 #include "core/panic/location.h"
 #include "core/slice.h"
 #include "core/types.h"
+#include "core/unicode/unicode_data.h"
 
 namespace quon::core::char_::methods {
 
@@ -45,5 +53,45 @@ Slice<u8> encode_utf8_raw(u32 c, Slice<u8> dst, const Location* location);
 // The same for UTF-16 units (a surrogate pair above U+FFFF); its panic message starts
 // "encode_utf16: need ".
 Slice<u16> encode_utf16_raw(u32 c, Slice<u16> dst, const Location* location);
+
+// Alphabetic: ASCII letters, and the Unicode property above ASCII.
+inline bool is_alphabetic(u32 c) {
+  if (c < 0x80) return (c | 0x20) - 'a' < 26;
+  return unicode::unicode_data::alphabetic::lookup_slow(c);
+}
+
+// Lowercase: 'a'..'z', and the Unicode property above ASCII.
+inline bool is_lowercase(u32 c) {
+  if (c < 0x80) return c - 'a' < 26;
+  return unicode::unicode_data::lowercase::lookup(c);
+}
+
+// Uppercase: 'A'..'Z', and the Unicode property above ASCII.
+inline bool is_uppercase(u32 c) {
+  if (c < 0x80) return c - 'A' < 26;
+  return unicode::unicode_data::uppercase::lookup(c);
+}
+
+// White_Space: ' ' and U+0009..U+000D, and the Unicode property above ASCII.
+inline bool is_whitespace(u32 c) {
+  if (c < 0x80) return c == ' ' || c - 0x09 < 5;
+  return unicode::unicode_data::white_space::lookup(c);
+}
+
+// Numeric (general category N): '0'..'9', and Nd, Nl, No above ASCII.
+inline bool is_numeric(u32 c) {
+  if (c < 0x80) return c - '0' < 10;
+  return unicode::unicode_data::n::lookup_slow(c);
+}
+
+inline bool is_alphanumeric(u32 c) { return is_alphabetic(c) || is_numeric(c); }
+
+// The full case mappings, one to three characters (ß uppercases to "SS").
+inline ToLowercase to_lowercase(u32 c) {
+  return ToLowercase(CaseMappingIter(unicode::unicode_data::conversions::to_lower(c)));
+}
+inline ToUppercase to_uppercase(u32 c) {
+  return ToUppercase(CaseMappingIter(unicode::unicode_data::conversions::to_upper(c)));
+}
 
 }  // namespace quon::core::char_::methods
