@@ -7,7 +7,7 @@ set -euo pipefail
 need_arch=0
 dpkg --print-foreign-architectures | grep -qx i386 || need_arch=1
 
-pkgs=(g++-multilib cmake ninja-build libgtest-dev:i386 libgmock-dev:i386
+pkgs=(g++-multilib cmake ninja-build python3 libgtest-dev:i386 libgmock-dev:i386
       libbenchmark-dev:i386 libfmt-dev:i386 binutils)
 missing=()
 for p in "${pkgs[@]}"; do
