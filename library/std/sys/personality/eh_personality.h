@@ -8,8 +8,9 @@
 // phase-1 error in either phase; a frame that must not unwind fails the search phase.
 //
 // The library is C++ without a C++ runtime: the compiler names `__gxx_personality_v0`
-// in our own frames' unwind information, and that symbol is a hidden alias of this
-// routine, so our destructors run while a panic passes through.
+// in our own frames' unwind information, and inside the shared object that symbol is a
+// hidden forwarder to this routine (gxx_personality.cpp), so our destructors run while a
+// panic passes through.
 #pragma once
 
 #include "core/types.h"
