@@ -13,10 +13,11 @@
 // panic passes through.
 #pragma once
 
+#include "core/export.h"
 #include "core/types.h"
 #include "std/sys/personality/unwind.h"
 
-extern "C" quon::std::sys::personality::unwind::ReasonCode quon_eh_personality(
+extern "C" QUON_EXPORT quon::std::sys::personality::unwind::ReasonCode quon_eh_personality(
     quon::i32 version, quon::std::sys::personality::unwind::Action actions,
     quon::std::sys::personality::unwind::ExceptionClass exception_class,
     quon::std::sys::personality::unwind::UnwindException* exception,
