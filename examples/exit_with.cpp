@@ -11,7 +11,6 @@
 #include "core/fmt/num.h"
 #include "quon_main.h"
 #include "std/process.h"
-#include "std/sys/args/unix.h"
 #include "stdout_sink.h"
 
 using namespace quon;
@@ -19,10 +18,9 @@ using namespace quon::core::fmt;
 
 namespace {
 
+i32 code = 3;
+
 i32 program() {
-  namespace args = quon::std::sys::args::unix::imp;
-  i32 code = 3;
-  if (args::ARGC.load() > 1) code = i32(atoi(reinterpret_cast<const char*>(args::ARGV.load()[1])));
   static const Str pieces[] = {"leaving with exit code "_s, "\n"_s};
   FormatArgument a[] = {FormatArgument::from_value(&code, &num::display_i32)};
   (void)print(Arguments::new_v1(pieces, a));
@@ -32,4 +30,7 @@ i32 program() {
 
 }  // namespace
 
-QUON_MAIN(program, quon::std::rt::sigpipe::DEFAULT)
+int main(int argc, char** argv) {
+  if (argc > 1) code = i32(atoi(argv[1]));
+  return quon::support::quon_main(argc, argv, program, quon::std::rt::sigpipe::DEFAULT);
+}

@@ -12,34 +12,36 @@
 #pragma once
 
 #include "core/alloc/layout.h"
+#include "core/export.h"
 #include "core/types.h"
 
 extern "C" {
-void* __quon_alloc(quon::usize size, quon::usize align);
-void __quon_dealloc(void* ptr, quon::usize size, quon::usize align);
+QUON_EXPORT void* __quon_alloc(quon::usize size, quon::usize align);
+QUON_EXPORT void __quon_dealloc(void* ptr, quon::usize size, quon::usize align);
 // Null on failure; the old block is then unchanged and still owned by the caller.
-void* __quon_realloc(void* ptr, quon::usize old_size, quon::usize align, quon::usize new_size);
-void* __quon_alloc_zeroed(quon::usize size, quon::usize align);
-[[noreturn]] void __quon_alloc_error_handler(quon::usize size, quon::usize align);
+QUON_EXPORT void* __quon_realloc(void* ptr, quon::usize old_size, quon::usize align,
+                                 quon::usize new_size);
+QUON_EXPORT void* __quon_alloc_zeroed(quon::usize size, quon::usize align);
+[[noreturn]] QUON_EXPORT void __quon_alloc_error_handler(quon::usize size, quon::usize align);
 // The should-panic switch: non-zero turns allocation failure into an unwinding panic. This
 // library returns 0, so allocation failure aborts.
-quon::u8 __quon_alloc_error_handler_should_panic_v2();
+QUON_EXPORT quon::u8 __quon_alloc_error_handler_should_panic_v2();
 // Empty marker that compiled code calls before allocating.
-void __quon_no_alloc_shim_is_unstable_v2();
+QUON_EXPORT void __quon_no_alloc_shim_is_unstable_v2();
 // The handler used when no standard-library handler is linked: a panic with the message
 // (non-unwinding unless the switch says otherwise).
-[[noreturn]] void __rdl_alloc_error_handler(quon::usize size, quon::usize align);
+[[noreturn]] QUON_EXPORT void __rdl_alloc_error_handler(quon::usize size, quon::usize align);
 }
 
 namespace quon::alloc::alloc {
 
 // Reports a failed allocation of `layout` through `__quon_alloc_error_handler`.
-[[noreturn, gnu::cold]] void handle_alloc_error(Layout layout);
+[[noreturn, gnu::cold]] QUON_EXPORT void handle_alloc_error(Layout layout);
 // The compile-time-evaluation branch of `handle_alloc_error`: panics with
 // "allocation failed".
-[[noreturn, gnu::cold]] void ct_error();
+[[noreturn, gnu::cold]] QUON_EXPORT void ct_error();
 // Boxed values: size 0 gives the dangling pointer equal to align; failure does not return.
-void* exchange_malloc(usize size, usize align);
+QUON_EXPORT void* exchange_malloc(usize size, usize align);
 
 // "memory allocation of {} bytes failed": the text of allocation failure. The default hook
 // writes it as a line; the panicking handlers use it without the newline.

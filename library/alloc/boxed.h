@@ -21,6 +21,7 @@
 #include "alloc/alloc.h"
 #include "core/any.h"
 #include "core/dyn.h"
+#include "core/export.h"
 #include "core/panic/panic_payload.h"
 #include "core/types.h"
 
@@ -76,7 +77,7 @@ static_assert(sizeof(Box<int>) == sizeof(void*));
 
 // Drops the value at `data` in place, then frees its block with the header's size and
 // alignment (nothing to free for size 0).
-void drop_dyn_box(void* data, const VTableHeader* header);
+QUON_EXPORT void drop_dyn_box(void* data, const VTableHeader* header);
 
 template <class Table>
 class DynBox {

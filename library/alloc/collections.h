@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "core/alloc/layout.h"
+#include "core/export.h"
 #include "core/fmt/formatter.h"
 
 namespace quon::alloc::collections {
@@ -37,7 +38,7 @@ static_assert(offsetof(TryReserveError, layout) == 0);
 static_assert(::std::is_trivially_copyable_v<TryReserveError>);
 
 // Display: "memory allocation failed" and the reason (raw text, no padding).
-core::fmt::Result display_try_reserve_error(const void* self /* TryReserveError* */,
-                                            core::fmt::Formatter* f);
+QUON_EXPORT core::fmt::Result display_try_reserve_error(const void* self /* TryReserveError* */,
+                                                        core::fmt::Formatter* f);
 
 }  // namespace quon::alloc::collections

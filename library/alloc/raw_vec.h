@@ -21,6 +21,7 @@
 
 #include "alloc/collections.h"
 #include "core/alloc/layout.h"
+#include "core/export.h"
 #include "core/result.h"
 #include "core/types.h"
 
@@ -36,7 +37,7 @@ constexpr usize min_non_zero_cap(usize elem_size) {
   return 1;
 }
 
-struct RawVecInner {
+struct QUON_EXPORT RawVecInner {
   usize cap;  // 0 for zero-sized elements, whatever `capacity` reports
   void* ptr;
 
@@ -82,8 +83,8 @@ static_assert(::std::is_trivially_copyable_v<RawVecInner>);
 
 // Infallible callers' end for a reservation error: "capacity overflow" or the allocation
 // failure of the carried layout.
-[[noreturn, gnu::cold]] void handle_error(TryReserveError e);
-[[noreturn, gnu::cold]] void capacity_overflow();
+[[noreturn, gnu::cold]] QUON_EXPORT void handle_error(TryReserveError e);
+[[noreturn, gnu::cold]] QUON_EXPORT void capacity_overflow();
 
 // The typed buffer: `RawVecInner` with T's layout. Trivially copyable; the owner (a
 // `Vec<T>`) decides when to call `deallocate`.

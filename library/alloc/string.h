@@ -15,6 +15,7 @@
 
 #include "alloc/collections.h"
 #include "alloc/vec.h"
+#include "core/export.h"
 #include "core/fmt/formatter.h"
 #include "core/result.h"
 #include "core/slice.h"
@@ -24,7 +25,7 @@ namespace quon::alloc::string {
 
 using collections::TryReserveError;
 
-class String {
+class QUON_EXPORT String {
  public:
   String() = default;
   static String with_capacity(usize capacity);
@@ -85,10 +86,11 @@ struct StringLayoutCheck {
 
 // The sink table of `String`: `write_str` appends, `write_char` appends one encoded
 // character, `write_fmt` runs the formatting engine on the string; all always succeed.
-extern const core::fmt::WriteVTable STRING_WRITE_VTABLE;
+QUON_EXPORT extern const core::fmt::WriteVTable STRING_WRITE_VTABLE;
 
 // Display of a `String`: as the text it holds (padding applies).
-core::fmt::Result display_string(const void* self /* String* */, core::fmt::Formatter* f);
+QUON_EXPORT core::fmt::Result display_string(const void* self /* String* */,
+                                             core::fmt::Formatter* f);
 
 }  // namespace quon::alloc::string
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/alloc/layout.h"
+#include "core/export.h"
 #include "core/fmt/formatter.h"
 
 namespace quon::core::alloc {
@@ -16,6 +17,6 @@ struct AllocError {};
 inline constexpr Str ALLOC_ERROR_TEXT = Str::lit("memory allocation failed");
 
 // Display: "memory allocation failed" (raw text, no padding).
-fmt::Result display_alloc_error(const void* self /* AllocError* */, fmt::Formatter* f);
+QUON_EXPORT fmt::Result display_alloc_error(const void* self /* AllocError* */, fmt::Formatter* f);
 
 }  // namespace quon::core::alloc

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/dyn.h"
+#include "core/export.h"
 #include "core/fmt/arguments.h"
 #include "core/fmt/formatter.h"
 #include "core/panic/location.h"
@@ -20,23 +21,25 @@
 
 namespace quon::core::panicking {
 
-[[noreturn, gnu::cold]] void panic_fmt(const fmt::Arguments* message, const Location* location);
-[[noreturn, gnu::cold]] void panic(Str message, const Location* location);
-[[noreturn, gnu::cold]] void panic_nounwind_fmt(const fmt::Arguments* message,
-                                                bool force_no_backtrace,
-                                                const Location* location);
-[[noreturn, gnu::cold]] void panic_nounwind(Str message);
-[[noreturn, gnu::cold]] void panic_nounwind_nobacktrace(Str message);
-[[noreturn, gnu::cold]] void panic_cannot_unwind();
-[[noreturn, gnu::cold]] void panic_in_cleanup();
-[[noreturn, gnu::cold]] void panic_bounds_check(usize index, usize len, const Location* location);
-[[noreturn, gnu::cold]] void panic_null_pointer_dereference(const Location* location);
-[[noreturn, gnu::cold]] void panic_misaligned_pointer_dereference(usize required, usize found,
-                                                                  const Location* location);
-[[noreturn, gnu::cold]] void panic_invalid_enum_construction(U128 value,
-                                                             const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_fmt(const fmt::Arguments* message,
+                                                   const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void panic(Str message, const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_nounwind_fmt(const fmt::Arguments* message,
+                                                            bool force_no_backtrace,
+                                                            const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_nounwind(Str message);
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_nounwind_nobacktrace(Str message);
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_cannot_unwind();
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_in_cleanup();
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_bounds_check(usize index, usize len,
+                                                            const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_null_pointer_dereference(const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_misaligned_pointer_dereference(
+    usize required, usize found, const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_invalid_enum_construction(U128 value,
+                                                                         const Location* location);
 // Panics with the record's first literal piece (empty when it has none).
-[[noreturn, gnu::cold]] void const_panic_fmt(const fmt::Arguments* message);
+[[noreturn, gnu::cold]] QUON_EXPORT void const_panic_fmt(const fmt::Arguments* message);
 
 enum class AssertKind : u8 { Eq = 0, Ne = 1, Match = 2 };
 
@@ -46,9 +49,10 @@ using DebugRef = DynRef<fmt::FmtVTable>;
 // "assertion `left {op} right` failed[: {message}]\n  left: {:?}\n right: {:?}".
 // `message` is null when the assertion has none. For `Match` the right operand's Debug
 // prints the pattern's source text (see `assert_matches_failed`).
-[[noreturn, gnu::cold]] void assert_failed_inner(AssertKind kind, DebugRef left, DebugRef right,
-                                                 const fmt::Arguments* message,
-                                                 const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void assert_failed_inner(AssertKind kind, DebugRef left,
+                                                             DebugRef right,
+                                                             const fmt::Arguments* message,
+                                                             const Location* location);
 
 // The table that formats a value of type T with its Debug function `debug`.
 template <class T, fmt::Result (*Debug)(const void*, fmt::Formatter*)>
@@ -66,27 +70,27 @@ template <class T, class U, fmt::Result (*DebugT)(const void*, fmt::Formatter*),
 }
 
 // A failed `matches` assertion: `pattern` is the pattern's source text, printed as is.
-[[noreturn, gnu::cold]] void assert_matches_failed(DebugRef left, Str pattern,
-                                                   const fmt::Arguments* message,
-                                                   const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void assert_matches_failed(DebugRef left, Str pattern,
+                                                               const fmt::Arguments* message,
+                                                               const Location* location);
 
 }  // namespace quon::core::panicking
 
 namespace quon::core::option {
 // "called `Option::unwrap()` on a `None` value".
-[[noreturn, gnu::cold]] void unwrap_failed(const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void unwrap_failed(const Location* location);
 // Panics with `message` as it is.
-[[noreturn, gnu::cold]] void expect_failed(Str message, const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void expect_failed(Str message, const Location* location);
 }  // namespace quon::core::option
 
 namespace quon::core::result {
 // "{}: {:?}" with the text and the error in debug form.
-[[noreturn, gnu::cold]] void unwrap_failed(Str message, DynRef<fmt::FmtVTable> error,
-                                           const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void unwrap_failed(Str message, DynRef<fmt::FmtVTable> error,
+                                                       const Location* location);
 }  // namespace quon::core::result
 
 namespace quon::core::cell {
 // "RefCell already borrowed" / "RefCell already mutably borrowed".
-[[noreturn, gnu::cold]] void panic_already_borrowed(const Location* location);
-[[noreturn, gnu::cold]] void panic_already_mutably_borrowed(const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_already_borrowed(const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_already_mutably_borrowed(const Location* location);
 }  // namespace quon::core::cell

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "core/export.h"
 #include "core/panic/panic_payload.h"
 #include "core/types.h"
 #include "std/sys/personality/unwind.h"
@@ -46,12 +47,13 @@ extern "C" {
 // Boxes the payload (its `take_box`) into a new exception and raises it. Returns the
 // unwinder's reason code when unwinding could not start (5: nothing catches it, 3: a frame
 // that must not unwind or a malformed table); the object is not freed then.
-quon::u32 __quon_start_panic(void* payload_data, const quon::core::panic::PanicPayloadVTable* payload_table);
+QUON_EXPORT quon::u32 __quon_start_panic(
+    void* payload_data, const quon::core::panic::PanicPayloadVTable* payload_table);
 // Takes the payload back out of a caught exception and frees the object. Foreign
 // exceptions and exceptions of another copy of the runtime abort.
-quon::core::panic::AnyBox __quon_panic_cleanup(void* exception);
+QUON_EXPORT quon::core::panic::AnyBox __quon_panic_cleanup(void* exception);
 // "Quon panics must be rethrown": a foreign runtime destroyed a Quon panic.
-[[noreturn]] void __quon_drop_panic();
+[[noreturn]] QUON_EXPORT void __quon_drop_panic();
 // "Quon cannot catch foreign exceptions".
-[[noreturn]] void __quon_foreign_exception();
+[[noreturn]] QUON_EXPORT void __quon_foreign_exception();
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/alloc/layout.h"
+#include "core/export.h"
 
 namespace quon::std::alloc {
 
@@ -19,13 +20,13 @@ namespace quon::std::alloc {
 using AllocErrorHook = void (*)(Layout layout);
 
 // Installs `hook` for every later allocation failure; null restores the default hook.
-void set_alloc_error_hook(AllocErrorHook hook);
+QUON_EXPORT void set_alloc_error_hook(AllocErrorHook hook);
 
 // Panics with the message when the should-panic switch is set; otherwise writes the
 // message line with the raw standard-error writer, ignoring errors, and returns.
-void default_alloc_error_hook(Layout layout);
+QUON_EXPORT void default_alloc_error_hook(Layout layout);
 
 // Runs the hook (or the default hook), then aborts the process.
-[[noreturn, gnu::cold]] void quon_oom(Layout layout);
+[[noreturn, gnu::cold]] QUON_EXPORT void quon_oom(Layout layout);
 
 }  // namespace quon::std::alloc

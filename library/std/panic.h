@@ -16,6 +16,7 @@
 
 #include "alloc/boxed.h"
 #include "core/any.h"
+#include "core/export.h"
 #include "core/intrinsics/catch_unwind.h"
 #include "core/option.h"
 #include "core/panic/location.h"
@@ -34,8 +35,8 @@ struct PanicHookInfo {
 static_assert(sizeof(PanicHookInfo) == 16);
 
 // "panicked at {location}", then ":\n{text}" only when the payload is a string.
-core::fmt::Result display_panic_hook_info(const void* info /* PanicHookInfo* */,
-                                          core::fmt::Formatter* f);
+QUON_EXPORT core::fmt::Result display_panic_hook_info(const void* info /* PanicHookInfo* */,
+                                                      core::fmt::Formatter* f);
 
 // An owned heap-allocated dynamically typed value (a panic payload taken out of its panic).
 using OwnedAny = ::quon::alloc::boxed::DynBox<core::any::AnyVTable>;
@@ -44,12 +45,12 @@ enum class BacktraceStyle : u8 { Short = 0, Full = 1, Off = 2 };
 
 // The cached style; decided from "QUON_BACKTRACE" on first use: unset or "0" Off, "full"
 // Full, anything else Short.
-Option<BacktraceStyle> get_backtrace_style();
-void set_backtrace_style(BacktraceStyle style);
+QUON_EXPORT Option<BacktraceStyle> get_backtrace_style();
+QUON_EXPORT void set_backtrace_style(BacktraceStyle style);
 
 // Raises the panic again with `payload`, counting it but running no hook and printing
 // nothing.
-[[noreturn]] void resume_unwind(OwnedAny payload);
+[[noreturn]] QUON_EXPORT void resume_unwind(OwnedAny payload);
 
 // Runs `f`; its result, or the payload of a panic that unwound out of it. A `void` callable
 // gives `Unit`.
@@ -60,7 +61,7 @@ auto catch_unwind(F&& f);
 
 namespace quon::std::panicking::catch_unwind {
 // Takes a caught exception apart: the payload it carried; the panic counts go down.
-core::any::AnyRef cleanup(void* exception);
+QUON_EXPORT core::any::AnyRef cleanup(void* exception);
 }  // namespace quon::std::panicking::catch_unwind
 
 namespace quon::std::panic {

@@ -17,6 +17,7 @@
 #include "alloc/boxed.h"
 #include "core/any.h"
 #include "core/dyn.h"
+#include "core/export.h"
 #include "core/panic/location.h"
 #include "core/panic/panic_payload.h"
 #include "core/slice.h"
@@ -46,33 +47,34 @@ extern constinit Hook HOOK;
 
 // Replaces the hook; the previous custom hook is destroyed after the lock is released.
 // Panics with "cannot modify the panic hook from a panicking thread" on a panicking thread.
-void set_hook(BoxedHook hook);
+QUON_EXPORT void set_hook(BoxedHook hook);
 // Takes the hook out, leaving the default in place; with none set, a callable that runs
 // `default_hook`. Same panicking-thread check as `set_hook`.
-BoxedHook take_hook();
+QUON_EXPORT BoxedHook take_hook();
 
 // "\nthread '{name}' ({tid}) panicked at {location}:\n{message}\n" to standard error, then
 // the backtrace or the one-time note, all under the backtrace lock.
-void default_hook(const PanicHookInfo* info);
+QUON_EXPORT void default_hook(const PanicHookInfo* info);
 
 // The text of a payload: a static string slice, an owned `String`, else "Box<dyn Any>".
-Str payload_as_str(core::any::AnyRef payload);
+QUON_EXPORT Str payload_as_str(core::any::AnyRef payload);
 
-[[noreturn]] void panic_with_hook(core::panic::PanicPayload payload, const Location* location,
-                                  bool can_unwind, bool force_no_backtrace);
+[[noreturn]] QUON_EXPORT void panic_with_hook(core::panic::PanicPayload payload,
+                                              const Location* location, bool can_unwind,
+                                              bool force_no_backtrace);
 
 // A panic whose payload is the static string `message` (unwinding, backtrace allowed).
-[[noreturn, gnu::cold]] void begin_panic(Str message, const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void begin_panic(Str message, const Location* location);
 // `begin_panic` by address, for compiled code that needs a panic function pointer.
 using BeginPanicFn = void (*)(Str, const Location*);
-extern const BeginPanicFn EMPTY_PANIC;
+QUON_EXPORT extern const BeginPanicFn EMPTY_PANIC;
 
 // True when this thread is panicking (unwinding or in its hook).
-bool panicking();
+QUON_EXPORT bool panicking();
 
 }  // namespace quon::std::panicking
 
 // Starts unwinding with the payload (data, table); never returns. On failure to start, a
 // fatal runtime error with the unwinder's reason code.
-extern "C" [[noreturn]] void quon_panic(void* payload_data,
-                                        const quon::core::panic::PanicPayloadVTable* payload_vtable);
+extern "C" [[noreturn]] QUON_EXPORT void quon_panic(
+    void* payload_data, const quon::core::panic::PanicPayloadVTable* payload_vtable);

@@ -5,23 +5,24 @@
 //   std::process::abort();
 #pragma once
 
+#include "core/export.h"
 #include "core/types.h"
 
 namespace quon::std::process {
 
 // Runs the runtime cleanup, then exits the process with `code`. Destructors of the calling
 // thread's stack values do not run.
-[[noreturn]] void exit(i32 code);
+[[noreturn]] QUON_EXPORT void exit(i32 code);
 // Ends the process with SIGABRT: no cleanup, no flushing, no message.
-[[noreturn]] void abort();
+[[noreturn]] QUON_EXPORT void abort();
 
 struct ExitCode {
   u8 code;
   // Zero-extends the code and calls `exit`.
-  [[noreturn]] void exit_process() const;
+  [[noreturn]] QUON_EXPORT void exit_process() const;
 };
 static_assert(sizeof(ExitCode) == 1);
 
 }  // namespace quon::std::process
 
-extern "C" [[noreturn]] void __quon_abort();
+extern "C" [[noreturn]] QUON_EXPORT void __quon_abort();

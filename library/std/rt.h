@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/dyn.h"
+#include "core/export.h"
 #include "core/panic/panic_payload.h"
 #include "core/types.h"
 #include "std/sync/once.h"
@@ -25,10 +26,10 @@ namespace sigpipe = sys::pal::unix::sigpipe;
 
 // argc and argv as the executable's `main` received them; `sigpipe` is the policy the
 // program was compiled with (sigpipe::DEFAULT .. sigpipe::SIG_DEFAULT).
-isize lang_start_internal(MainFn main, isize argc, const u8* const* argv, u8 sigpipe);
+QUON_EXPORT isize lang_start_internal(MainFn main, isize argc, const u8* const* argv, u8 sigpipe);
 
 // Runs the runtime cleanup unless it has already run.
-void cleanup();
+QUON_EXPORT void cleanup();
 
 // A panic escaped start-up, cleanup or the exit guard: the payload is leaked (dropping it
 // could panic again), "initialization or cleanup bug" is reported, the process aborts.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the product's dynamic section: it depends on glibc and the unwinder only, has a
-# SONAME, and exports nothing but the quon:: API and the C-ABI entry points.
+# SONAME, exports nothing outside the quon:: namespace but the C-ABI entry points (a
+# coarse gate beside the exact list, compare_exports.sh), and runs no static constructors.
 set -euo pipefail
 lib=$1
 fail=0

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "harness/harness.h"
+#include "support/harness.h"
 
 using quon_test::ChildResult;
 using quon_test::ChildSpec;

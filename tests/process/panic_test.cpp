@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "harness/harness.h"
+#include "support/harness.h"
 
 using quon_test::ChildResult;
 using quon_test::ChildSpec;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "harness/harness.h"
+#include "support/harness.h"
 
 using quon_test::ChildResult;
 using quon_test::ChildSpec;

@@ -9,10 +9,11 @@
 #pragma once
 
 #include "alloc/string.h"
+#include "core/export.h"
 #include "core/fmt/arguments.h"
 
 namespace quon::alloc::fmt::format {
 
-String format_inner(const core::fmt::Arguments* args);
+QUON_EXPORT String format_inner(const core::fmt::Arguments* args);
 
 }  // namespace quon::alloc::fmt::format

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "core/export.h"
 #include "core/fmt/formatter.h"
 #include "core/types.h"
 
@@ -40,7 +41,8 @@ static_assert(::std::is_trivially_copyable_v<Layout>);
 struct LayoutError {};
 
 // Display: "invalid parameters to Layout::from_size_align" (raw text, no padding).
-fmt::Result display_layout_error(const void* self /* LayoutError* */, fmt::Formatter* f);
+QUON_EXPORT fmt::Result display_layout_error(const void* self /* LayoutError* */,
+                                             fmt::Formatter* f);
 
 }  // namespace quon::core::alloc::layout
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "core/char/case_mapping.h"
+#include "core/export.h"
 #include "core/panic/location.h"
 #include "core/slice.h"
 #include "core/types.h"
@@ -42,17 +43,17 @@ constexpr usize len_utf8(u32 c) {
 
 // Writes the UTF-8 bytes of c to dst, which has room for len_utf8(c) bytes (4 always
 // suffice), and returns how many were written.
-usize encode_utf8_raw_unchecked(u32 c, u8* dst);
+QUON_EXPORT usize encode_utf8_raw_unchecked(u32 c, u8* dst);
 
 // Number of UTF-16 units of c (1 or 2).
 constexpr usize len_utf16(u32 c) { return c < MAX_THREE_B ? 1 : 2; }
 
 // Encodes c at the start of dst and returns the encoded part. Panics at `location` with
 // "encode_utf8: need N bytes to encode U+XXXX but buffer has just M" when dst is too short.
-Slice<u8> encode_utf8_raw(u32 c, Slice<u8> dst, const Location* location);
+QUON_EXPORT Slice<u8> encode_utf8_raw(u32 c, Slice<u8> dst, const Location* location);
 // The same for UTF-16 units (a surrogate pair above U+FFFF); its panic message starts
 // "encode_utf16: need ".
-Slice<u16> encode_utf16_raw(u32 c, Slice<u16> dst, const Location* location);
+QUON_EXPORT Slice<u16> encode_utf16_raw(u32 c, Slice<u16> dst, const Location* location);
 
 // Alphabetic: ASCII letters, and the Unicode property above ASCII.
 inline bool is_alphabetic(u32 c) {

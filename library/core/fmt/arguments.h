@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "core/export.h"
 #include "core/option.h"
 #include "core/slice.h"
 #include "core/types.h"
@@ -105,7 +106,7 @@ struct Arguments {
 
   // One piece and no arguments: that piece; no pieces and no arguments: the empty text;
   // otherwise nothing.
-  Option<Str> as_literal() const;
+  QUON_EXPORT Option<Str> as_literal() const;
 
   // Initial capacity for rendering into a new string.
   usize capacity_hint() const;

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "core/dyn.h"
+#include "core/export.h"
 #include "core/fmt/arguments.h"
 #include "core/option.h"
 #include "core/slice.h"
@@ -47,8 +48,8 @@ static_assert(sizeof(FmtVTable) == 16);
 // and calls write_str; write_fmt runs the engine on the sink itself. Tables for C++ sink
 // types (filled with these defaults where the type has no own operation), the table of
 // the `Formatter` as a sink and the forwarding table are in core/fmt/write.h.
-Result default_write_char(WriteRef sink, u32 c);
-Result default_write_fmt(WriteRef sink, const Arguments* args);
+QUON_EXPORT Result default_write_char(WriteRef sink, u32 c);
+QUON_EXPORT Result default_write_fmt(WriteRef sink, const Arguments* args);
 
 enum class Alignment : u8 { Left = 0, Right = 1, Center = 2, Unknown = 3 };
 
@@ -87,14 +88,14 @@ class Formatter {
   constexpr Formatter(WriteRef sink, FormattingOptions o) : out(sink), options(o) {}
 
   // Writes s honouring width, precision, fill and alignment.
-  Result pad(Str s);
+  QUON_EXPORT Result pad(Str s);
   // Writes an already rendered unsigned digit string with sign, optional prefix and padding.
-  Result pad_integral(bool is_nonnegative, Str prefix, Str digits);
+  QUON_EXPORT Result pad_integral(bool is_nonnegative, Str prefix, Str digits);
   // Raw text to the sink; options are ignored.
   Result write_str(Str s) { return out.vtable->write_str(out.data, s.ptr, s.len); }
   Result write_char(u32 c) { return out.vtable->write_char(out.data, c); }
   // A nested record on the output sink; this formatter's options do not apply.
-  Result write_fmt(const Arguments* args);
+  QUON_EXPORT Result write_fmt(const Arguments* args);
 
   u32 fill() const { return options.flags & flags::FILL_MASK; }
   bool sign_plus() const { return options.flags & flags::SIGN_PLUS; }
@@ -122,19 +123,19 @@ static_assert(offsetof(Formatter, out) == 0 && offsetof(Formatter, options) == 8
 static_assert(::std::is_trivially_copyable_v<Formatter>);
 
 // Interprets an `Arguments` into a sink. Returns failure at the first refused write.
-Result write(void* sink_data, const WriteVTable* sink_vtable, const Arguments* args);
+QUON_EXPORT Result write(void* sink_data, const WriteVTable* sink_vtable, const Arguments* args);
 inline Result write(WriteRef sink, const Arguments* args) {
   return write(sink.data, sink.vtable, args);
 }
 
 // Display of the basic types (formatting functions suitable for FormatArgument).
-Result display_str(const void* s /* Str* */, Formatter* f);
-Result display_char(const void* c /* u32* */, Formatter* f);
-Result display_bool(const void* b /* bool* */, Formatter* f);
-Result display_error(const void* e /* Error* */, Formatter* f);
-Result debug_error(const void* e /* Error* */, Formatter* f);
+QUON_EXPORT Result display_str(const void* s /* Str* */, Formatter* f);
+QUON_EXPORT Result display_char(const void* c /* u32* */, Formatter* f);
+QUON_EXPORT Result display_bool(const void* b /* bool* */, Formatter* f);
+QUON_EXPORT Result display_error(const void* e /* Error* */, Formatter* f);
+QUON_EXPORT Result debug_error(const void* e /* Error* */, Formatter* f);
 // Display and Debug of a nested record are the same: the record with its own options.
-Result display_arguments(const void* a /* Arguments* */, Formatter* f);
-Result debug_arguments(const void* a /* Arguments* */, Formatter* f);
+QUON_EXPORT Result display_arguments(const void* a /* Arguments* */, Formatter* f);
+QUON_EXPORT Result debug_arguments(const void* a /* Arguments* */, Formatter* f);
 
 }  // namespace quon::core::fmt

@@ -14,6 +14,7 @@
 
 #include "core/char/methods.h"
 #include "core/dyn.h"
+#include "core/export.h"
 #include "core/fmt/arguments.h"
 #include "core/fmt/formatter.h"
 #include "core/slice.h"
@@ -76,12 +77,12 @@ WriteRef as_write(W& w) {
 
 // The sink `&mut W` for a dynamic sink: data points at a WriteRef, and each operation is
 // forwarded to it unchanged.
-extern const WriteVTable FORWARD_WRITE_VTABLE;
+QUON_EXPORT extern const WriteVTable FORWARD_WRITE_VTABLE;
 inline WriteRef by_ref(WriteRef* inner) { return WriteRef{inner, &FORWARD_WRITE_VTABLE}; }
 
 // The `Formatter` as a sink: write_str and write_char go to its output sink unchanged
 // (options ignored); write_fmt runs the engine on the output sink.
-extern const WriteVTable FORMATTER_WRITE_VTABLE;
+QUON_EXPORT extern const WriteVTable FORMATTER_WRITE_VTABLE;
 inline WriteRef formatter_as_write(Formatter* f) { return WriteRef{f, &FORMATTER_WRITE_VTABLE}; }
 
 }  // namespace quon::core::fmt

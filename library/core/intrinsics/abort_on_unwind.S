@@ -10,6 +10,9 @@
 #define ABORT_ON_UNWIND _ZN4quon4core10intrinsics15abort_on_unwindEPFvPvES2_NS1_11UnwindGuardE
 
         QUON_EH_FUNCTION ABORT_ON_UNWIND, .Llsda, 1
+        /* The library's own guard: compiled code emits guards of its own, so it stays out of
+           the interface (the assembler's equivalent of a declaration without QUON_EXPORT). */
+        .hidden ABORT_ON_UNWIND
         subl    $20, %esp
         movl    12(%ebp), %eax
         movl    %eax, (%esp)

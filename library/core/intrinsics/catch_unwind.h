@@ -13,11 +13,13 @@
 //   if (caught) ...   // take_payload(&state, exception) has run
 #pragma once
 
+#include "core/export.h"
 #include "core/types.h"
 
 namespace quon::core::intrinsics {
 
 // 0: `f(data)` returned normally. 1: an exception unwound out of `f`; `catch_fn` has run.
-i32 catch_unwind(void (*f)(void* data), void* data, void (*catch_fn)(void* data, void* exception));
+QUON_EXPORT i32 catch_unwind(void (*f)(void* data), void* data,
+                             void (*catch_fn)(void* data, void* exception));
 
 }  // namespace quon::core::intrinsics

@@ -11,6 +11,7 @@
 #include <source_location>
 #include <type_traits>
 
+#include "core/export.h"
 #include "core/slice.h"
 #include "core/types.h"
 
@@ -35,7 +36,7 @@ enum class Result : u8;
 
 namespace quon::core::panic::location {
 // Display of a `Location`: "{}:{}:{}" with file, line and column in decimal.
-fmt::Result display_location(const void* loc /* Location* */, fmt::Formatter* f);
+QUON_EXPORT fmt::Result display_location(const void* loc /* Location* */, fmt::Formatter* f);
 }  // namespace quon::core::panic::location
 
 namespace quon {

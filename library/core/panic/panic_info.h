@@ -8,6 +8,7 @@
 //   quon_begin_unwind(&info);   // never returns
 #pragma once
 
+#include "core/export.h"
 #include "core/fmt/arguments.h"
 #include "core/fmt/formatter.h"
 #include "core/panic/location.h"
@@ -23,7 +24,7 @@ struct PanicInfo {
 static_assert(sizeof(PanicInfo) == 12);
 
 // "panicked at {}:\n{}" with the location and the message.
-fmt::Result display_panic_info(const void* info /* PanicInfo* */, fmt::Formatter* f);
+QUON_EXPORT fmt::Result display_panic_info(const void* info /* PanicInfo* */, fmt::Formatter* f);
 
 }  // namespace quon::core::panic::panic_info
 
@@ -33,4 +34,5 @@ using panic_info::PanicInfo;
 
 // The panic handler: reports the panic and then unwinds or aborts. It belongs to the std
 // layer; core reaches it only through this symbol.
-extern "C" [[noreturn]] void quon_begin_unwind(const quon::core::panic::PanicInfo* info);
+extern "C" [[noreturn]] QUON_EXPORT void quon_begin_unwind(
+    const quon::core::panic::PanicInfo* info);

@@ -5,11 +5,13 @@
 //   if (__builtin_add_overflow(a, b, &r)) panic_const::panic_const_add_overflow(QUON_HERE);
 #pragma once
 
+#include "core/export.h"
 #include "core/panic/location.h"
 
 namespace quon::core::panicking::panic_const {
 
-#define QUON_PANIC_CONST(name) [[noreturn, gnu::cold]] void name(const Location* location);
+#define QUON_PANIC_CONST(name) \
+  [[noreturn, gnu::cold]] QUON_EXPORT void name(const Location* location);
 QUON_PANIC_CONST(panic_const_add_overflow)
 QUON_PANIC_CONST(panic_const_sub_overflow)
 QUON_PANIC_CONST(panic_const_mul_overflow)

@@ -6,6 +6,7 @@
 //   if (start > end || end > len) slice::index::slice_index_fail(start, end, len, QUON_HERE);
 #pragma once
 
+#include "core/export.h"
 #include "core/panic/location.h"
 #include "core/types.h"
 
@@ -14,7 +15,7 @@ namespace quon::core::slice::index {
 // start > len: "range start index {start} out of range for slice of length {len}";
 // else start > end: "slice index starts at {start} but ends at {end}";
 // else: "range end index {end} out of range for slice of length {len}".
-[[noreturn, gnu::cold]] void slice_index_fail(usize start, usize end, usize len,
-                                              const Location* location);
+[[noreturn, gnu::cold]] QUON_EXPORT void slice_index_fail(usize start, usize end, usize len,
+                                                          const Location* location);
 
 }  // namespace quon::core::slice::index

@@ -9,6 +9,7 @@
 //   usize n = core::str::count::count_chars("héllo"_s);  // 5
 #pragma once
 
+#include "core/export.h"
 #include "core/slice.h"
 #include "core/types.h"
 
@@ -21,7 +22,7 @@ inline constexpr usize SMALL_TEXT = 16;
 usize char_count_general_case(const u8* bytes, usize len);
 
 // The word-at-a-time counter (falls back to the byte loop where words do not pay).
-usize do_count_chars(Str s);
+QUON_EXPORT usize do_count_chars(Str s);
 
 // The counter every caller uses: the byte loop inline for short texts.
 inline usize count_chars(Str s) {

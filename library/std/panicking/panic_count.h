@@ -13,6 +13,7 @@
 
 #include <atomic>
 
+#include "core/export.h"
 #include "core/option.h"
 #include "core/types.h"
 
@@ -20,22 +21,22 @@ namespace quon::std::panicking::panic_count {
 
 inline constexpr u32 ALWAYS_ABORT_FLAG = 0x80000000u;
 
-extern constinit ::std::atomic<u32> GLOBAL_PANIC_COUNT;
+QUON_EXPORT extern constinit ::std::atomic<u32> GLOBAL_PANIC_COUNT;
 
 // Why a new panic must abort instead of running the hook.
 enum class MustAbort : u8 { AlwaysAbort = 0, PanicInHook = 1 };
 
 // Counts one more panic. None: go on (this thread's count was raised and in_panic_hook set
 // to `run_panic_hook`); otherwise the verdict, with only the global count raised.
-Option<MustAbort> increase(bool run_panic_hook);
+QUON_EXPORT Option<MustAbort> increase(bool run_panic_hook);
 // This thread left its hook.
-void finished_panic_hook();
+QUON_EXPORT void finished_panic_hook();
 // A panic was caught: both counts go down and the thread is not in its hook.
-void decrease();
+QUON_EXPORT void decrease();
 // This thread's nesting depth.
-usize get_count();
+QUON_EXPORT usize get_count();
 // True when this thread is not panicking.
-bool is_zero_slow_path();
+QUON_EXPORT bool is_zero_slow_path();
 inline bool count_is_zero() {
   if ((GLOBAL_PANIC_COUNT.load(::std::memory_order_relaxed) & ~ALWAYS_ABORT_FLAG) == 0)
     return true;

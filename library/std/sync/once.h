@@ -10,6 +10,7 @@
 
 #include <type_traits>
 
+#include "core/export.h"
 #include "std/sys/sync/once/futex.h"
 
 namespace quon::std::sync::once {
@@ -40,9 +41,9 @@ class Once {
   }
 
   // Blocks until some caller completed the `Once`; panics if it is poisoned.
-  void wait();
+  QUON_EXPORT void wait();
   // Blocks until complete, waiting through a poisoned state.
-  void wait_force();
+  QUON_EXPORT void wait_force();
 
  private:
   template <class A>

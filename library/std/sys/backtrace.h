@@ -12,6 +12,7 @@
 
 #include <atomic>
 
+#include "core/export.h"
 #include "core/types.h"
 
 namespace quon::std::sys::backtrace {
@@ -31,6 +32,6 @@ class BacktraceLock {
 [[nodiscard]] BacktraceLock lock();
 
 // Calls f(data) in a frame whose symbol marks the end of the frames a short backtrace hides.
-[[gnu::noinline]] void __quon_end_short_backtrace(void (*f)(void* data), void* data);
+[[gnu::noinline]] QUON_EXPORT void __quon_end_short_backtrace(void (*f)(void* data), void* data);
 
 }  // namespace quon::std::sys::backtrace

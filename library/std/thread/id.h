@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "core/export.h"
 #include "core/types.h"
 
 namespace quon::std::thread {
@@ -17,9 +18,9 @@ struct ThreadId {
 
   // The next identifier; panics "failed to generate unique thread ID: bitspace exhausted"
   // when every 64-bit value has been handed out.
-  static ThreadId new_();
+  QUON_EXPORT static ThreadId new_();
   // The exhaustion panic, out of the hot path.
-  [[noreturn, gnu::cold]] static void exhausted();
+  [[noreturn, gnu::cold]] QUON_EXPORT static void exhausted();
 
   constexpr u64 as_u64() const { return value; }
   constexpr bool operator==(const ThreadId&) const = default;

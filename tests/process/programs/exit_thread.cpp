@@ -18,9 +18,13 @@
 #include "program.h"
 #include "std/process.h"
 #include "std/rt.h"
+#include "support/library_symbol.h"
 
 static std::atomic<int> exiting{0};
 static std::atomic<int> handler_runs{0};
+// The runtime's cleanup cell is internal; its address comes from the library's symbol table
+// (looked up before the race starts).
+static const quon::std::sync::once::Once* cleanup = nullptr;
 
 // True once the main thread blocks in pause; gives up after about ten seconds.
 static bool main_parked_in_pause() {
@@ -39,7 +43,7 @@ static bool main_parked_in_pause() {
 
 static void at_exit() {
   handler_runs.fetch_add(1);
-  prog::say(1, quon::std::rt::CLEANUP.is_completed() ? "cleanup:done\n" : "cleanup:pending\n");
+  prog::say(1, cleanup->is_completed() ? "cleanup:done\n" : "cleanup:pending\n");
   exiting.store(1);
   prog::say(1, main_parked_in_pause() ? "main:parked\n" : "main:not parked\n");
   prog::say(1, "handler runs:");
@@ -52,6 +56,7 @@ static void* exiter(void*) {
 }
 
 static quon::i32 body() {
+  cleanup = &quon_test::library_object<quon::std::sync::once::Once>("_ZN4quon3std2rt7CLEANUPE");
   atexit(at_exit);
   pthread_t t;
   pthread_create(&t, nullptr, exiter, nullptr);

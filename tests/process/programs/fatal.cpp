@@ -3,18 +3,28 @@
 #include "core/fmt/arguments.h"
 #include "core/fmt/formatter.h"
 #include "program.h"
-#include "std/rt/fatal.h"
+#include "support/library_symbol.h"
 
+// The fatal-error writer is internal (no compiled program calls it); take it from the
+// library's symbol table.
 static quon::i32 body() {
   using namespace quon;
-  if (prog::arg_is(1, "literal")) QUON_RTABORT("initialization or cleanup bug");
+  using Literal = void(Str);
+  using Formatted = void(const core::fmt::Arguments*);
+  if (prog::arg_is(1, "literal")) {
+    quon_test::library_function<Literal>("_ZN4quon3std2rt15rtabort_literalENS_4core3str3StrE")(
+        Str::lit("fatal runtime error: initialization or cleanup bug, aborting\n"));
+    abort();
+  }
   static const Str pieces[] = {"fatal runtime error: failed to initiate panic, error "_s,
                                ", aborting\n"_s};
   Str reason = "5"_s;
   core::fmt::FormatArgument args[] = {
       core::fmt::FormatArgument::from_value(&reason, &core::fmt::display_str)};
   core::fmt::Arguments a = core::fmt::Arguments::new_v1(pieces, args);
-  quon::std::rt::rtabort_fmt(&a);
+  quon_test::library_function<Formatted>(
+      "_ZN4quon3std2rt11rtabort_fmtEPKNS_4core3fmt9ArgumentsE")(&a);
+  abort();
 }
 
 QUON_MAIN(body, quon::std::rt::sigpipe::DEFAULT)

@@ -11,16 +11,26 @@
 #include <unistd.h>
 
 #include "quon_main.h"
-#include "std/sys/args/unix.h"
 
 namespace prog {
 
-// argv[i] as stored by the library, or null.
+namespace detail {
+// The program's own arguments: the loader calls the executable's initialiser-array entries
+// with (argc, argv, envp) too, before `main`.
+static int argc = 0;
+static char** argv = nullptr;
+static void capture(int c, char** v, char**) {
+  argc = c;
+  argv = v;
+}
+[[gnu::used, gnu::section(".init_array")]] static void (*const capture_entry)(int, char**,
+                                                                             char**) = capture;
+}  // namespace detail
+
+// argv[i] of the program, or null.
 inline const char* arg(long i) {
-  using quon::std::sys::args::unix::imp::ARGC;
-  using quon::std::sys::args::unix::imp::ARGV;
-  if (i >= ARGC.load()) return nullptr;
-  return reinterpret_cast<const char*>(ARGV.load()[i]);
+  if (i >= detail::argc) return nullptr;
+  return detail::argv[i];
 }
 
 inline long arg_int(long i, long fallback) {

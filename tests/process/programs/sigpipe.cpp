@@ -5,13 +5,19 @@
 #include <errno.h>
 #include <signal.h>
 
+#include <atomic>
+
 #include "program.h"
-#include "std/sys/pal/unix/init.h"
+#include "support/library_symbol.h"
 
 static quon::i32 body() {
   struct sigaction current;
   sigaction(SIGPIPE, nullptr, &current);
-  prog::say(2, quon::std::sys::pal::unix::on_broken_pipe_flag_used() ? "flag:1" : "flag:0");
+  // Internal state (what process spawning will read): from the library's symbol table.
+  bool flag = quon_test::library_object<std::atomic<bool>>(
+                  "_ZN4quon3std3sys3pal4unix24ON_BROKEN_PIPE_FLAG_USEDE")
+                  .load(std::memory_order_relaxed);
+  prog::say(2, flag ? "flag:1" : "flag:0");
   prog::say(2, current.sa_handler == SIG_IGN   ? " disposition:ign\n"
                : current.sa_handler == SIG_DFL ? " disposition:dfl\n"
                                                : " disposition:other\n");

@@ -4,9 +4,9 @@
 
 #include <utility>
 
-#include "../std/alloc/malloc_spy.h"
+#include "support/malloc_spy.h"
 #include "alloc/string.h"
-#include "../../unit/std/panicking/panic_capture.h"
+#include "support/panic_capture.h"
 
 namespace {
 

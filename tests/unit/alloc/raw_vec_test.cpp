@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "../std/alloc/malloc_spy.h"
-#include "../std/panicking/panic_capture.h"
+#include "support/malloc_spy.h"
+#include "support/panic_capture.h"
 #include "alloc/vec.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "../std/panicking/panic_capture.h"
+#include "support/panic_capture.h"
 
 namespace {
 

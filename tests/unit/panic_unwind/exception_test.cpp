@@ -4,10 +4,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "../std/alloc/malloc_spy.h"
+#include "support/malloc_spy.h"
 #include "core/intrinsics/catch_unwind.h"
 #include "std/alloc.h"
-#include "test_payload.h"
+#include "support/test_payload.h"
 
 using quon::u8;
 using quon::u32;

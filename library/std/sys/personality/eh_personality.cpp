@@ -73,9 +73,3 @@ extern "C" unwind::ReasonCode quon_eh_personality(i32 version, unwind::Action ac
   }
   return unwind::FATAL_PHASE1_ERROR;
 }
-
-// The compiler names this routine in the unwind information of the library's own C++
-// frames; it is ours, hidden, and reads the same tables.
-extern "C" [[gnu::visibility("hidden"), gnu::alias("quon_eh_personality")]] unwind::ReasonCode
-__gxx_personality_v0(i32 version, unwind::Action actions, unwind::ExceptionClass exception_class,
-                     unwind::UnwindException* exception, unwind::UnwindContext* context);

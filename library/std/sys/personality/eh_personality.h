@@ -8,14 +8,16 @@
 // phase-1 error in either phase; a frame that must not unwind fails the search phase.
 //
 // The library is C++ without a C++ runtime: the compiler names `__gxx_personality_v0`
-// in our own frames' unwind information, and that symbol is a hidden alias of this
-// routine, so our destructors run while a panic passes through.
+// in our own frames' unwind information, and inside the shared object that symbol is a
+// hidden forwarder to this routine (gxx_personality.cpp), so our destructors run while a
+// panic passes through.
 #pragma once
 
+#include "core/export.h"
 #include "core/types.h"
 #include "std/sys/personality/unwind.h"
 
-extern "C" quon::std::sys::personality::unwind::ReasonCode quon_eh_personality(
+extern "C" QUON_EXPORT quon::std::sys::personality::unwind::ReasonCode quon_eh_personality(
     quon::i32 version, quon::std::sys::personality::unwind::Action actions,
     quon::std::sys::personality::unwind::ExceptionClass exception_class,
     quon::std::sys::personality::unwind::UnwindException* exception,

@@ -7,13 +7,14 @@
 //   Option<ThreadId> maybe = std::thread::current::id::get();
 #pragma once
 
+#include "core/export.h"
 #include "core/option.h"
 #include "core/types.h"
 #include "std/thread/id.h"
 
 namespace quon::std::thread::current::id {
 
-extern constinit thread_local u64 ID;
+QUON_EXPORT extern constinit thread_local u64 ID;
 
 // The identifier, if this thread has one already.
 inline Option<ThreadId> get() {

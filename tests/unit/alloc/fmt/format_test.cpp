@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "../../std/alloc/malloc_spy.h"
-#include "../../std/panicking/panic_capture.h"
+#include "support/malloc_spy.h"
+#include "support/panic_capture.h"
 #include "core/fmt/formatter.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../../std/panicking/panic_capture.h"
+#include "support/panic_capture.h"
 #include "core/char/methods.h"
 
 using namespace quon;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "test_sink.h"
+#include "support/test_sink.h"
 
 using namespace quon_test;
 

@@ -12,7 +12,7 @@
 #include "core/slice/index.h"
 #include "core/slice/sort/shared/smallsort.h"
 #include "std/panicking/panic_count.h"
-#include "../../std/panicking/panic_capture.h"
+#include "support/panic_capture.h"
 
 using namespace quon::test::panic_names;
 namespace cp = quon::core::panicking;

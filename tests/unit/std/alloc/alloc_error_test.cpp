@@ -4,9 +4,9 @@
 
 #include "alloc/alloc.h"
 #include "core/panicking.h"
-#include "../panicking/panic_capture.h"
-#include "malloc_spy.h"
-#include "stderr_capture.h"
+#include "support/panic_capture.h"
+#include "support/malloc_spy.h"
+#include "support/stderr_capture.h"
 // Last: inside quon::std, `alloc::` in the panic headers must still name the alloc layer.
 #include "std/alloc.h"
 

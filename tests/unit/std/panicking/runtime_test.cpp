@@ -12,7 +12,7 @@
 #include "core/any.h"
 #include "core/fmt/num.h"
 #include "core/panicking.h"
-#include "panic_capture.h"
+#include "support/panic_capture.h"
 #include "std/panicking/begin_panic.h"
 #include "std/panicking/panic_count.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../panicking/panic_capture.h"
+#include "support/panic_capture.h"
 #include "alloc/boxed.h"
 #include "core/panicking.h"
 #include "std/panicking.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "../panicking/panic_capture.h"
+#include "support/panic_capture.h"
 #include "core/panicking.h"
 
 using quon::operator""_s;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "std/thread/current/id.h"
-#include "../panicking/panic_capture.h"
+#include "support/panic_capture.h"
 
 using namespace quon::std::thread;
 

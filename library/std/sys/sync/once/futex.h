@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "core/dyn.h"
+#include "core/export.h"
 #include "core/types.h"
 
 namespace quon::std::sys::sync::once::futex {
@@ -42,7 +43,7 @@ class Once {
 
   // Runs `f` unless the cell is complete; waits for a concurrent run. A poisoned cell
   // panics unless `ignore_poisoning`, in which case `f` runs again with `poisoned` set.
-  [[gnu::cold]] void call(bool ignore_poisoning, Initialiser f);
+  [[gnu::cold]] QUON_EXPORT void call(bool ignore_poisoning, Initialiser f);
   // Blocks until the cell is complete; a poisoned cell panics unless `ignore_poisoning`.
   [[gnu::cold]] void wait(bool ignore_poisoning);
 

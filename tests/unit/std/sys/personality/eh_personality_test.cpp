@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <setjmp.h>
 
-#include "../../../panic_unwind/test_payload.h"
+#include "support/test_payload.h"
 #include "core/intrinsics/catch_unwind.h"
 #include "frames.h"
 

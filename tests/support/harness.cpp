@@ -1,4 +1,4 @@
-#include "harness/harness.h"
+#include "support/harness.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-// A spy on the C allocator for tests: the unit-test executable defines malloc, calloc,
-// realloc, posix_memalign and free (forwarding to the C library), which interposes the
-// library's calls too. Off by default; a `MallocSpy` in scope records the calls of this
+// A spy on the C allocator for tests: malloc_spy.cpp defines malloc, calloc, realloc,
+// posix_memalign and free (forwarding to the C library); an executable that uses the spy
+// links that definition, which interposes the library's calls too. Off by default; a `MallocSpy` in scope records the calls of this
 // thread and can make the next allocations fail.
 #pragma once
 

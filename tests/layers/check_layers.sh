@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Checks that the library's sources keep to the layer table (docs/ARCHITECTURE.md):
+#  (a) a file includes headers of its own layer and the layers below it only:
+#        core          core
+#        alloc         core, alloc
+#        std/sys       core, alloc, std/sys
+#        panic_unwind  core, alloc, std/sys, panic_unwind
+#        std           all of them
+#  (b) outside std/sys, angle-bracket includes name only header-only C++ standard headers
+#      (the list below); everything that reaches the OS or the C library lives in std/sys.
+#
+# usage: check_layers.sh LIBRARY_ROOT [ALLOW_FILE]
+# ALLOW_FILE lists known violations, one "path: include" line each (as this script prints
+# them); they are reported but do not fail the check. An entry that no longer occurs fails
+# it, so the list shrinks as the violations are fixed.
+set -euo pipefail
+root=${1:?usage: check_layers.sh LIBRARY_ROOT [ALLOW_FILE]}
+allow_file=${2:-}
+root=${root%/}
+
+standard_headers=" atomic bit cfloat climits compare concepts cstddef cstdint initializer_list
+  limits new numbers ratio source_location type_traits utility version array tuple "
+
+# The layer a path below the root belongs to, or "" when it is in no layer's folder.
+layer_of() {
+  case "$1" in
+    core/*) echo core ;;
+    alloc/*) echo alloc ;;
+    std/sys/*) echo std_sys ;;
+    panic_unwind/*) echo panic_unwind ;;
+    std/*) echo std ;;
+    *) echo "" ;;
+  esac
+}
+
+# The layers a layer may include from.
+may_use() {
+  case "$1" in
+    core) echo "core" ;;
+    alloc) echo "core alloc" ;;
+    std_sys) echo "core alloc std_sys" ;;
+    panic_unwind) echo "core alloc std_sys panic_unwind" ;;
+    std) echo "core alloc std_sys panic_unwind std" ;;
+  esac
+}
+
+# Collapses "a/b/../c" and "./" so that a file-relative include reads like a root one.
+normalise() {
+  local IFS=/ part out=()
+  for part in $1; do
+    case "$part" in
+      ''|.) ;;
+      ..) [[ ${#out[@]} -gt 0 ]] && unset 'out[${#out[@]}-1]' ;;
+      *) out+=("$part") ;;
+    esac
+  done
+  local joined="${out[*]}"
+  echo "$joined"
+}
+
+violations=()
+while IFS= read -r -d '' file; do
+  rel=${file#"$root"/}
+  layer=$(layer_of "$rel")
+  if [[ -z "$layer" ]]; then
+    violations+=("$rel: not inside a layer folder")
+    continue
+  fi
+  allowed=" $(may_use "$layer") "
+  dir=$(dirname "$rel")
+  while IFS= read -r line; do
+    if [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+      inc=${BASH_REMATCH[1]}
+      target=$inc
+      if [[ ! -e "$root/$inc" && -e "$root/$dir/$inc" ]]; then
+        target=$(normalise "$dir/$inc")
+      fi
+      tlayer=$(layer_of "$target")
+      if [[ -z "$tlayer" ]]; then
+        violations+=("$rel: \"$inc\" (not a header of any layer)")
+      elif [[ "$allowed" != *" $tlayer "* ]]; then
+        violations+=("$rel: \"$inc\" ($layer may not include $tlayer)")
+      fi
+    elif [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
+      inc=${BASH_REMATCH[1]}
+      [[ "$layer" == std_sys ]] && continue
+      if [[ "$standard_headers" != *" $inc "* ]]; then
+        violations+=("$rel: <$inc> (system header outside std/sys)")
+      fi
+    fi
+  done < "$file"
+done < <(find "$root" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' -o -name '*.inc' \) -print0 | sort -z)
+
+known=()
+if [[ -n "$allow_file" ]]; then
+  while IFS= read -r entry; do
+    [[ -z "$entry" || "$entry" == \#* ]] && continue
+    known+=("$entry")
+  done < "$allow_file"
+fi
+
+fail=0
+for v in "${violations[@]}"; do
+  is_known=0
+  for k in "${known[@]}"; do
+    # An entry names the file and the include; the reason in parentheses is not part of it.
+    [[ "${v% (*}" == "$k" ]] && { is_known=1; break; }
+  done
+  if [[ $is_known -eq 1 ]]; then
+    echo "known layer violation: $v"
+  else
+    echo "layer violation: $v"
+    fail=1
+  fi
+done
+for k in "${known[@]}"; do
+  found=0
+  for v in "${violations[@]}"; do
+    [[ "${v% (*}" == "$k" ]] && { found=1; break; }
+  done
+  if [[ $found -eq 0 ]]; then
+    echo "stale entry in $allow_file (no longer a violation, remove it): $k"
+    fail=1
+  fi
+done
+
+[[ $fail -eq 0 ]] && echo "layers ok: ${#violations[@]} known violation(s)"
+exit $fail

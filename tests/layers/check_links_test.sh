@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The link check must flag an upward reference that is not a C-ABI hook and accept the
+# hooks. Each layer gets one tiny C object; the case plants one call into `core`'s.
+set -euo pipefail
+checker=$(cd "$(dirname "$0")" && pwd)/check_links.sh
+cc=${CC:-gcc}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+build() {  # build CASE CALLS_IN_CORE: one object per layer, written as C
+  local t="$work/$1"; mkdir -p "$t"
+  local l
+  for l in core core_intrinsics alloc std_sys panic_unwind std; do
+    local body="void ${l}_own(void) {}"
+    [[ $l == core ]] && body="$body $2"
+    [[ $l == std ]] && body="$body void quon_begin_unwind(void) {} void std_internal(void) {}"
+    echo "$body" > "$t/$l.c"
+    "$cc" -m32 -c -x c "$t/$l.c" -o "$t/$l.o"
+    echo "$t/$l.o" > "$t/$l.txt"
+  done
+}
+
+fails=0
+cases=0
+check() {  # check NAME EXPECT CALLS_IN_CORE
+  build "$1" "$3"
+  local rc=0 out
+  out=$(bash "$checker" "$work/$1" 2>&1) || rc=$?
+  cases=$((cases + 1))
+  if [[ $2 == pass && $rc -eq 0 ]] || [[ $2 == fail && $rc -ne 0 && "$out" == *"core: std_internal"* ]]; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1: expected $2 (exit $rc):"; echo "$out"; fails=$((fails + 1))
+  fi
+}
+
+check no_upward_reference pass ""
+check hook_is_allowed     pass "void quon_begin_unwind(void); void h(void) { quon_begin_unwind(); }"
+check upward_call_caught  fail "void std_internal(void); void h(void) { std_internal(); }"
+
+echo "$((cases - fails)) passed, $fails failed"
+[[ $fails -eq 0 ]]
