@@ -157,7 +157,7 @@ struct Cursor {
   // An argument index used by this placeholder.
   constexpr void use(u32 index, u8 how) {
     if (index >= N) {
-      // More arguments than the string has bytes: some of them cannot all be used.
+      // A string of N bytes cannot use N arguments, so one below this index goes unused.
       p->error = Error::UnusedArgument;
       return;
     }
