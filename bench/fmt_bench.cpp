@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
 #include "core/fmt/write.h"
@@ -18,6 +19,8 @@
 using namespace quon;
 using namespace quon::core::fmt;
 namespace num = quon::core::fmt::num;
+using quon::core::fmt::format_args::arg;
+using quon::core::fmt::format_args::Args;
 
 namespace {
 
@@ -59,9 +62,9 @@ const char* volatile g_host = "example.org";
 // check both call these, so they measure and compare exactly the same work.
 using RenderFn = usize (*)(char* buf);
 
-usize quon_render(const Arguments& a, char* buf) {
+usize quon_render(const Arguments* a, char* buf) {
   BufSink sink{buf, BUF};
-  benchmark::DoNotOptimize(write(as_write(sink), &a));
+  benchmark::DoNotOptimize(write(as_write(sink), a));
   return sink.len;
 }
 
@@ -70,13 +73,10 @@ usize quon_plain(char* buf) {
   Str user = Str::from_cstr(g_user);
   Str host = Str::from_cstr(g_host);
   u32 port = g_port, id = g_id;
-  static constexpr Str pieces[] = {Str::lit("user "), Str::lit(" logged in from "),
-                                   Str::lit(":"), Str::lit(" (id "), Str::lit(")\n")};
-  const FormatArgument args[] = {FormatArgument::from_value(&user, &display_str),
-                                 FormatArgument::from_value(&host, &display_str),
-                                 FormatArgument::from_value(&port, &num::display_u32),
-                                 FormatArgument::from_value(&id, &num::display_u32)};
-  return quon_render(Arguments::new_v1(pieces, args), buf);
+  Args<"user {} logged in from {}:{} (id {})\n"> m{
+      arg(&user, &display_str), arg(&host, &display_str), arg(&port, &num::display_u32),
+      arg(&id, &num::display_u32)};
+  return quon_render(m.get(), buf);
 }
 usize snprintf_plain(char* buf) {
   return usize(std::snprintf(buf, BUF, "user %s logged in from %s:%u (id %u)\n", g_user, g_host,
@@ -92,36 +92,16 @@ usize fmt_plain(char* buf) {
 
 // "[{:>8}] {:-<12}|{:06}|{:#x}|{}\n": right-aligned text, custom fill, zero padding,
 // alternate hexadecimal, a signed value.
-constexpr ArgumentSpec make_spec(u32 position, u32 flag_word, u16 width) {
-  return ArgumentSpec{CountSpec{CountTag::Implied, 0, 0},
-                      CountSpec{width ? CountTag::Is : CountTag::Implied, width, 0}, position,
-                      flag_word | (width ? flags::WIDTH : 0)};
-}
-constexpr u32 ALIGN_LEFT = 0u << flags::ALIGN_SHIFT;
-constexpr u32 ALIGN_RIGHT = 1u << flags::ALIGN_SHIFT;
-constexpr u32 ALIGN_NONE = 3u << flags::ALIGN_SHIFT;
-
 usize quon_padded(char* buf) {
-  static constexpr Str pieces[] = {Str::lit("["), Str::lit("] "), Str::lit("|"),
-                                   Str::lit("|"), Str::lit("|"), Str::lit("\n")};
-  static constexpr ArgumentSpec specs[] = {
-      make_spec(0, flags::ALWAYS_SET | ALIGN_RIGHT | ' ', 8),
-      make_spec(1, flags::ALWAYS_SET | ALIGN_LEFT | '-', 12),
-      make_spec(2, flags::ALWAYS_SET | ALIGN_NONE | flags::SIGN_AWARE_ZERO_PAD | ' ', 6),
-      make_spec(4, flags::ALWAYS_SET | ALIGN_NONE | flags::ALTERNATE | ' ', 0),
-      make_spec(3, flags::DEFAULT, 0),
-  };
   Str user = Str::from_cstr(g_user);
   Str host = Str::from_cstr(g_host);
   u32 id = g_id;
   i32 delta = g_delta;
   // The same value once in decimal and once in hexadecimal: two entries.
-  const FormatArgument args[] = {FormatArgument::from_value(&user, &display_str),
-                                 FormatArgument::from_value(&host, &display_str),
-                                 FormatArgument::from_value(&id, &num::display_u32),
-                                 FormatArgument::from_value(&delta, &num::display_i32),
-                                 FormatArgument::from_value(&id, &num::lower_hex_u32)};
-  return quon_render(Arguments::new_v1_formatted(pieces, args, specs), buf);
+  Args<"[{:>8}] {:-<12}|{:06}|{:#x}|{}\n"> m{
+      arg(&user, &display_str), arg(&host, &display_str), arg(&id, &num::display_u32),
+      arg(&id, &num::lower_hex_u32), arg(&delta, &num::display_i32)};
+  return quon_render(m.get(), buf);
 }
 usize snprintf_padded(char* buf) {
   // printf has no custom fill: the dashes come from a precision-cut run of dashes.
@@ -142,16 +122,13 @@ usize fmt_padded(char* buf) {
 
 // "t={} n={} bytes={} delta={}\n": integers only.
 usize quon_ints(char* buf) {
-  static constexpr Str pieces[] = {Str::lit("t="), Str::lit(" n="), Str::lit(" bytes="),
-                                   Str::lit(" delta="), Str::lit("\n")};
   u32 t = g_id, n = g_port;
   u64 bytes = g_bytes;
   i32 delta = g_delta;
-  const FormatArgument args[] = {FormatArgument::from_value(&t, &num::display_u32),
-                                 FormatArgument::from_value(&n, &num::display_u32),
-                                 FormatArgument::from_value(&bytes, &num::display_u64),
-                                 FormatArgument::from_value(&delta, &num::display_i32)};
-  return quon_render(Arguments::new_v1(pieces, args), buf);
+  Args<"t={} n={} bytes={} delta={}\n"> m{arg(&t, &num::display_u32), arg(&n, &num::display_u32),
+                                          arg(&bytes, &num::display_u64),
+                                          arg(&delta, &num::display_i32)};
+  return quon_render(m.get(), buf);
 }
 usize snprintf_ints(char* buf) {
   return usize(std::snprintf(buf, BUF, "t=%u n=%u bytes=%llu delta=%d\n", unsigned(g_id),
@@ -168,12 +145,9 @@ usize fmt_ints(char* buf) {
 const char* volatile g_long = "the quick brown fox jumps over the lazy dog!";
 
 usize quon_long(char* buf) {
-  static constexpr Str pieces[] = {Str::lit(""), Str::lit("|\n")};
-  static constexpr ArgumentSpec specs[] = {
-      make_spec(0, flags::ALWAYS_SET | ALIGN_RIGHT | ' ', 60)};
   Str text = Str::from_cstr(g_long);
-  const FormatArgument args[] = {FormatArgument::from_value(&text, &display_str)};
-  return quon_render(Arguments::new_v1_formatted(pieces, args, specs), buf);
+  Args<"{:>60}|\n"> m{arg(&text, &display_str)};
+  return quon_render(m.get(), buf);
 }
 usize snprintf_long(char* buf) { return usize(std::snprintf(buf, BUF, "%60s|\n", g_long)); }
 usize fmt_long(char* buf) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/panicking.h"
 #include "std/panic.h"
@@ -22,17 +23,14 @@ namespace {
 
 std::map<std::string, double> g_ns;
 
-const quon::Str PIECES[] = {"code "_s, " failed"_s};
-
 [[noreturn, gnu::noinline]] void quon_literal() {
   quon::core::panicking::panic("failed"_s, QUON_HERE);
 }
 
 [[noreturn, gnu::noinline]] void quon_formatted(quon::u32 code) {
-  quon::core::fmt::FormatArgument args[] = {
-      quon::core::fmt::FormatArgument::from_value(&code, quon::core::fmt::num::display_u32)};
-  quon::core::fmt::Arguments a = quon::core::fmt::Arguments::new_v1(PIECES, args);
-  quon::core::panicking::panic_fmt(&a, QUON_HERE);
+  namespace fa = quon::core::fmt::format_args;
+  fa::Args<"code {} failed"> a{fa::arg(&code, quon::core::fmt::num::display_u32)};
+  quon::core::panicking::panic_fmt(a.get(), QUON_HERE);
 }
 
 [[noreturn, gnu::noinline]] void cxx_throw(int code) {

@@ -7,7 +7,7 @@
 //   7
 #include <stdlib.h>
 
-#include "core/fmt/arguments.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "quon_main.h"
 #include "std/process.h"
@@ -15,15 +15,15 @@
 
 using namespace quon;
 using namespace quon::core::fmt;
+using format_args::arg, format_args::Args;
 
 namespace {
 
 i32 code = 3;
 
 i32 program() {
-  static const Str pieces[] = {"leaving with exit code "_s, "\n"_s};
-  FormatArgument a[] = {FormatArgument::from_value(&code, &num::display_i32)};
-  (void)print(Arguments::new_v1(pieces, a));
+  Args<"leaving with exit code {}\n"> m{arg(&code, &num::display_i32)};
+  (void)print(m.get());
   quon::std::process::exit(code);
   return 0;  // not reached
 }

@@ -6,22 +6,22 @@
 //   Vec<u32>: len 5 -> capacity 8 ...
 #include "alloc/string.h"
 #include "alloc/vec.h"
-#include "core/fmt/arguments.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "quon_main.h"
 #include "stdout_sink.h"
 
 using namespace quon;
 using namespace quon::core::fmt;
+using format_args::arg, format_args::Args;
 
 namespace {
 
 void report(Str what, usize len, usize capacity) {
-  static const Str pieces[] = {""_s, ": len "_s, " -> capacity "_s, "\n"_s};
-  FormatArgument a[] = {FormatArgument::from_value(&what, &display_str),
-                        FormatArgument::from_value(&len, &num::display_usize),
-                        FormatArgument::from_value(&capacity, &num::display_usize)};
-  (void)print(Arguments::new_v1(pieces, a));
+  Args<"{}: len {} -> capacity {}\n"> m{arg(&what, &display_str),
+                                        arg(&len, &num::display_usize),
+                                        arg(&capacity, &num::display_usize)};
+  (void)print(m.get());
 }
 
 i32 program() {
@@ -38,10 +38,9 @@ i32 program() {
     if (s.capacity() != seen) report("String"_s, s.len(), seen = s.capacity());
   }
   // The text itself is intact after all the moves.
-  static const Str pieces[] = {"String ends with \""_s, "\"\n"_s};
   Str tail = s.as_str().sub(s.len() - 6, s.len());
-  FormatArgument a[] = {FormatArgument::from_value(&tail, &display_str)};
-  (void)print(Arguments::new_v1(pieces, a));
+  Args<"String ends with \"{}\"\n"> m{arg(&tail, &display_str)};
+  (void)print(m.get());
   return 0;
 }
 

@@ -8,7 +8,7 @@
 //   recovered: "index out of bounds: the len is 3 but the index is 7"
 //   ...
 #include "alloc/vec.h"
-#include "core/fmt/arguments.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
 #include "core/panic/location.h"
@@ -20,15 +20,15 @@
 
 using namespace quon;
 using namespace quon::core::fmt;
+using format_args::arg, format_args::Args;
 
 namespace {
 
 struct Tidy {
   Str what;
   ~Tidy() {
-    static const Str pieces[] = {"dropping "_s, " while unwinding\n"_s};
-    FormatArgument args[] = {FormatArgument::from_value(&what, &display_str)};
-    print(Arguments::new_v1(pieces, args));
+    Args<"dropping {} while unwinding\n"> m{arg(&what, &display_str)};
+    print(m.get());
   }
 };
 
@@ -45,14 +45,14 @@ i32 program() {
   auto caught = quon::std::panic::catch_unwind([&] { return element(v, 7); });
   if (caught.is_err()) {
     Str why = quon::std::panicking::payload_as_str(caught.err().get());
-    static const Str pieces[] = {"recovered: \""_s, "\"\n"_s};
-    FormatArgument args[] = {FormatArgument::from_value(&why, &display_str)};
-    print(Arguments::new_v1(pieces, args));
+    Args<"recovered: \"{}\"\n"> m{arg(&why, &display_str)};
+    print(m.get());
   }
-  static const Str pieces[] = {"still running with "_s, " elements; now panicking for real\n"_s};
+  // The vector is intact: the panic left it as it was.
   usize n = v.len();
-  FormatArgument args[] = {FormatArgument::from_value(&n, &core::fmt::num::display_usize)};
-  print(Arguments::new_v1(pieces, args));
+  Args<"still running with {} elements; now panicking for real\n"> m{
+      arg(&n, &core::fmt::num::display_usize)};
+  print(m.get());
   core::panicking::panic("giving up"_s, QUON_HERE);
 }
 

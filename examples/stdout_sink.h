@@ -2,7 +2,7 @@
 // standard streams would: every piece of text goes straight to `write`.
 //
 //   StdoutSink out;
-//   core::fmt::write(core::fmt::as_write(out), &args);
+//   core::fmt::write(core::fmt::as_write(out), args);
 #pragma once
 
 #include <errno.h>
@@ -25,8 +25,8 @@ struct StdoutSink {
 };
 
 // Formats `args` onto descriptor 1; false when the output failed.
-inline bool print(const quon::core::fmt::Arguments& args) {
+inline bool print(const quon::core::fmt::Arguments* args) {
   StdoutSink out;
-  return quon::core::fmt::write(quon::core::fmt::as_write(out), &args) ==
+  return quon::core::fmt::write(quon::core::fmt::as_write(out), args) ==
          quon::core::fmt::Result::Ok;
 }

@@ -1,6 +1,6 @@
 #include "alloc/alloc.h"
 
-#include "core/fmt/arguments.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/panicking.h"
 
@@ -26,12 +26,10 @@ void* exchange_malloc(usize size, usize align) {
 extern "C" void __rdl_alloc_error_handler(quon::usize size, quon::usize) {
   using namespace quon;
   namespace oom = quon::alloc::alloc;
-  static constexpr Str pieces[] = {oom::OOM_PREFIX, oom::OOM_SUFFIX};
-  core::fmt::FormatArgument args[] = {
-      core::fmt::FormatArgument::from_value(&size, &core::fmt::num::display_usize)};
-  core::fmt::Arguments message = core::fmt::Arguments::new_v1(pieces, args);
+  core::fmt::format_args::Args<oom::OOM_MESSAGE> message{
+      core::fmt::format_args::arg(&size, &core::fmt::num::display_usize)};
   if (__quon_alloc_error_handler_should_panic_v2() != 0) {
-    core::panicking::panic_fmt(&message, QUON_HERE);
+    core::panicking::panic_fmt(message.get(), QUON_HERE);
   }
-  core::panicking::panic_nounwind_fmt(&message, /*force_no_backtrace=*/false, QUON_HERE);
+  core::panicking::panic_nounwind_fmt(message.get(), /*force_no_backtrace=*/false, QUON_HERE);
 }

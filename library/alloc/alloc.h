@@ -13,6 +13,7 @@
 
 #include "core/alloc/layout.h"
 #include "core/export.h"
+#include "core/fmt/format_args.h"
 #include "core/types.h"
 
 extern "C" {
@@ -43,11 +44,10 @@ namespace quon::alloc::alloc {
 // Boxed values: size 0 gives the dangling pointer equal to align; failure does not return.
 QUON_EXPORT void* exchange_malloc(usize size, usize align);
 
-// "memory allocation of {} bytes failed": the text of allocation failure. The default hook
-// writes it as a line; the panicking handlers use it without the newline.
-inline constexpr Str OOM_PREFIX = Str::lit("memory allocation of ");
-inline constexpr char OOM_LINE_SUFFIX_TEXT[] = " bytes failed\n";
-inline constexpr Str OOM_LINE_SUFFIX = Str::lit(OOM_LINE_SUFFIX_TEXT);
-inline constexpr Str OOM_SUFFIX = Str{OOM_LINE_SUFFIX_TEXT, OOM_LINE_SUFFIX.len - 1};
+// The text of allocation failure, of the size in bytes. The panicking handlers use it as
+// it is; the default hook writes it as a line.
+inline constexpr core::fmt::format_args::Literal OOM_MESSAGE{
+    "memory allocation of {} bytes failed"};
+inline constexpr auto OOM_LINE = core::fmt::format_args::concat(OOM_MESSAGE, "\n");
 
 }  // namespace quon::alloc::alloc

@@ -1,5 +1,6 @@
 #include "core/panicking.h"
 
+#include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/panic/panic_info.h"
 
@@ -8,24 +9,9 @@ namespace quon::core::panicking {
 namespace {
 
 using fmt::Arguments;
-using fmt::ArgumentSpec;
-using fmt::CountSpec;
-using fmt::CountTag;
-using fmt::FormatArgument;
+using fmt::format_args::arg;
+using fmt::format_args::Args;
 
-// The placeholder options of "{:#x}": default fill and alignment plus the alternate flag.
-constexpr ArgumentSpec alternate_spec(u32 position) {
-  return ArgumentSpec{CountSpec{CountTag::Implied, 0, 0}, CountSpec{CountTag::Implied, 0, 0},
-                      position, fmt::flags::DEFAULT | fmt::flags::ALTERNATE};
-}
-
-constexpr Str BOUNDS_PIECES[] = {"index out of bounds: the len is "_s, " but the index is "_s};
-constexpr Str MISALIGNED_PIECES[] = {
-    "misaligned pointer dereference: address must be a multiple of "_s, " but is "_s};
-constexpr ArgumentSpec TWO_ALTERNATE_SPECS[] = {alternate_spec(0), alternate_spec(1)};
-constexpr Str INVALID_ENUM_PIECES[] = {
-    "trying to construct an enum from an invalid value "_s};
-constexpr ArgumentSpec ONE_ALTERNATE_SPEC[] = {alternate_spec(0)};
 // Lower-case hexadecimal of a 128-bit value, through pad_integral for the "0x" prefix.
 fmt::Result lower_hex_u128(const void* v, fmt::Formatter* f) {
   U128 x = *static_cast<const U128*>(v);
@@ -40,7 +26,6 @@ fmt::Result lower_hex_u128(const void* v, fmt::Formatter* f) {
   return f->pad_integral(true, "0x"_s, Str{buf + i, sizeof(buf) - i});
 }
 
-constexpr Str NULL_DEREFERENCE = "null pointer dereference occurred"_s;
 constexpr Str CANNOT_UNWIND = "panic in a function that cannot unwind"_s;
 constexpr Str IN_CLEANUP = "panic in a destructor during cleanup"_s;
 
@@ -81,29 +66,26 @@ void panic_cannot_unwind() { panic_nounwind(CANNOT_UNWIND); }
 void panic_in_cleanup() { panic_nounwind_nobacktrace(IN_CLEANUP); }
 
 void panic_bounds_check(usize index, usize len, const Location* location) {
-  FormatArgument args[] = {FormatArgument::from_value(&len, fmt::num::display_usize),
-                           FormatArgument::from_value(&index, fmt::num::display_usize)};
-  Arguments a = Arguments::new_v1(BOUNDS_PIECES, args);
-  panic_fmt(&a, location);
+  Args<"index out of bounds: the len is {} but the index is {}"> m{
+      arg(&len, fmt::num::display_usize), arg(&index, fmt::num::display_usize)};
+  panic_fmt(m.get(), location);
 }
 
 void panic_null_pointer_dereference(const Location* location) {
-  Arguments a = Arguments::new_const(&NULL_DEREFERENCE);
-  panic_nounwind_fmt(&a, false, location);
+  Args<"null pointer dereference occurred"> m;
+  panic_nounwind_fmt(m.get(), false, location);
 }
 
 void panic_misaligned_pointer_dereference(usize required, usize found,
                                           const Location* location) {
-  FormatArgument args[] = {FormatArgument::from_value(&required, fmt::num::lower_hex_usize),
-                           FormatArgument::from_value(&found, fmt::num::lower_hex_usize)};
-  Arguments a = Arguments::new_v1_formatted(MISALIGNED_PIECES, args, TWO_ALTERNATE_SPECS);
-  panic_nounwind_fmt(&a, false, location);
+  Args<"misaligned pointer dereference: address must be a multiple of {:#x} but is {:#x}"> m{
+      arg(&required, fmt::num::lower_hex_usize), arg(&found, fmt::num::lower_hex_usize)};
+  panic_nounwind_fmt(m.get(), false, location);
 }
 
 void panic_invalid_enum_construction(U128 value, const Location* location) {
-  FormatArgument args[] = {FormatArgument::from_value(&value, lower_hex_u128)};
-  Arguments a = Arguments::new_v1_formatted(INVALID_ENUM_PIECES, args, ONE_ALTERNATE_SPEC);
-  panic_nounwind_fmt(&a, false, location);
+  Args<"trying to construct an enum from an invalid value {:#x}"> m{arg(&value, lower_hex_u128)};
+  panic_nounwind_fmt(m.get(), false, location);
 }
 
 void const_panic_fmt(const Arguments* message) {

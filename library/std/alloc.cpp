@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "alloc/alloc.h"
-#include "core/fmt/arguments.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/panicking.h"
 #include "std/process.h"
@@ -20,18 +20,16 @@ void set_alloc_error_hook(AllocErrorHook hook) { HOOK.store(hook, ::std::memory_
 
 void default_alloc_error_hook(Layout layout) {
   namespace oom = quon::alloc::alloc;
-  core::fmt::FormatArgument args[] = {
-      core::fmt::FormatArgument::from_value(&layout.size, &core::fmt::num::display_usize)};
+  using core::fmt::format_args::arg;
+  using core::fmt::format_args::Args;
   if (__quon_alloc_error_handler_should_panic_v2() != 0) {
-    static constexpr Str pieces[] = {oom::OOM_PREFIX, oom::OOM_SUFFIX};
-    core::fmt::Arguments message = core::fmt::Arguments::new_v1(pieces, args);
-    core::panicking::panic_fmt(&message, QUON_HERE);
+    Args<oom::OOM_MESSAGE> message{arg(&layout.size, &core::fmt::num::display_usize)};
+    core::panicking::panic_fmt(message.get(), QUON_HERE);
   }
   // The line goes out without allocating or locking: the heap is what just failed.
-  static constexpr Str pieces[] = {oom::OOM_PREFIX, oom::OOM_LINE_SUFFIX};
-  core::fmt::Arguments line = core::fmt::Arguments::new_v1(pieces, args);
+  Args<oom::OOM_LINE> line{arg(&layout.size, &core::fmt::num::display_usize)};
   sys::stdio::unix::Stderr err;
-  (void)err.write_fmt(&line);
+  (void)err.write_fmt(line.get());
 }
 
 void quon_oom(Layout layout) {

@@ -5,6 +5,7 @@
 #include "alloc/alloc.h"
 #include "alloc/string.h"
 #include "core/fmt/arguments.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"
 #include "std/panicking.h"
 #include "std/panicking/panic_count.h"
@@ -15,14 +16,11 @@ namespace quon::std::panic {
 
 namespace {
 
-using core::fmt::Arguments;
-using core::fmt::FormatArgument;
+using core::fmt::format_args::arg;
+using core::fmt::format_args::Args;
 
 // 0 undecided, otherwise the style plus one.
 constinit ::std::atomic<u8> SHOULD_CAPTURE{0};
-
-constexpr Str HOOK_INFO_PIECES[] = {"panicked at "_s, ":\n"_s};
-constexpr Str HOOK_INFO_NO_TEXT_PIECES[] = {"panicked at "_s};
 
 bool equals(const char* value, Str text) {
   usize i = 0;
@@ -50,16 +48,12 @@ core::fmt::Result display_panic_hook_info(const void* self, core::fmt::Formatter
   bool string_payload = id == core::any::type_id_of<Str>() ||
                         id == core::any::type_id_of<::quon::alloc::string::String>();
   if (string_payload) {
-    FormatArgument args[] = {
-        FormatArgument::from_value(info->location, core::panic::location::display_location),
-        FormatArgument::from_value(&text, core::fmt::display_str)};
-    Arguments a = Arguments::new_v1(HOOK_INFO_PIECES, args);
-    return f->write_fmt(&a);
+    Args<"panicked at {}:\n{}"> a{arg(info->location, core::panic::location::display_location),
+                                   arg(&text, core::fmt::display_str)};
+    return f->write_fmt(a.get());
   }
-  FormatArgument args[] = {
-      FormatArgument::from_value(info->location, core::panic::location::display_location)};
-  Arguments a = Arguments::new_v1(HOOK_INFO_NO_TEXT_PIECES, args);
-  return f->write_fmt(&a);
+  Args<"panicked at {}"> a{arg(info->location, core::panic::location::display_location)};
+  return f->write_fmt(a.get());
 }
 
 Option<BacktraceStyle> get_backtrace_style() {

@@ -2,6 +2,7 @@
 
 #include "alloc/string.h"
 #include "core/fmt/arguments.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
 #include "core/panicking.h"
@@ -18,17 +19,14 @@ namespace quon::std::panicking {
 
 namespace {
 
-using core::fmt::Arguments;
-using core::fmt::FormatArgument;
+using core::fmt::format_args::arg;
+using core::fmt::format_args::Args;
 using core::panic::PanicPayload;
 
 constexpr Str NOT_A_STRING = "Box<dyn Any>"_s;
-constexpr Str ALWAYS_ABORT_PIECES[] = {"aborting due to panic at "_s, ":\n"_s, "\n"_s};
-constexpr Str PANIC_IN_HOOK_PIECES[] = {
-    "panicked at "_s, ":\n"_s, "\nthread panicked while processing panic. aborting.\n"_s};
 constexpr Str NON_UNWINDING = "thread caused non-unwinding panic. aborting.\n"_s;
-constexpr Str FAILED_TO_INITIATE_PIECES[] = {
-    "fatal runtime error: failed to initiate panic, error "_s, ", aborting\n"_s};
+constexpr core::fmt::format_args::Literal FAILED_TO_INITIATE{
+    "fatal runtime error: failed to initiate panic, error {}, aborting\n"};
 
 core::fmt::Result display_payload(const void* p, core::fmt::Formatter* f) {
   auto* payload = static_cast<const PanicPayload*>(p);
@@ -36,12 +34,10 @@ core::fmt::Result display_payload(const void* p, core::fmt::Formatter* f) {
 }
 
 [[noreturn]] void abort_always(PanicPayload payload, const Location* location) {
-  FormatArgument args[] = {
-      FormatArgument::from_value(location, core::panic::location::display_location),
-      FormatArgument::from_value(&payload, display_payload)};
-  Arguments a = Arguments::new_v1(ALWAYS_ABORT_PIECES, args);
+  Args<"aborting due to panic at {}:\n{}\n"> a{
+      arg(location, core::panic::location::display_location), arg(&payload, display_payload)};
   sys::stdio::unix::Stderr err;
-  (void)err.write_fmt(&a);
+  (void)err.write_fmt(a.get());
   process::abort();
 }
 
@@ -49,12 +45,11 @@ core::fmt::Result display_payload(const void* p, core::fmt::Formatter* f) {
 [[noreturn]] void abort_panic_in_hook(PanicPayload payload, const Location* location) {
   Str message = payload.vtable->as_str(payload.data);
   if (message.ptr == nullptr) message = ""_s;
-  FormatArgument args[] = {
-      FormatArgument::from_value(location, core::panic::location::display_location),
-      FormatArgument::from_value(&message, core::fmt::display_str)};
-  Arguments a = Arguments::new_v1(PANIC_IN_HOOK_PIECES, args);
+  Args<"panicked at {}:\n{}\nthread panicked while processing panic. aborting.\n"> a{
+      arg(location, core::panic::location::display_location),
+      arg(&message, core::fmt::display_str)};
   sys::stdio::unix::Stderr err;
-  (void)err.write_fmt(&a);
+  (void)err.write_fmt(a.get());
   process::abort();
 }
 
@@ -120,8 +115,7 @@ extern "C" void quon_panic(void* payload_data,
   using quon::u32;
   namespace fmt = quon::core::fmt;
   u32 code = __quon_start_panic(payload_data, payload_vtable);
-  fmt::FormatArgument args[] = {fmt::FormatArgument::from_value(&code, fmt::num::display_u32)};
-  fmt::Arguments a =
-      fmt::Arguments::new_v1(quon::std::panicking::FAILED_TO_INITIATE_PIECES, args);
-  quon::std::rt::rtabort_fmt(&a);
+  fmt::format_args::Args<quon::std::panicking::FAILED_TO_INITIATE> a{
+      fmt::format_args::arg(&code, fmt::num::display_u32)};
+  quon::std::rt::rtabort_fmt(a.get());
 }

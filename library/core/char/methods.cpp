@@ -1,6 +1,6 @@
 #include "core/char/methods.h"
 
-#include "core/fmt/arguments.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
 #include "core/panicking.h"
@@ -9,31 +9,21 @@ namespace quon::core::char_::methods {
 
 namespace {
 
-constexpr Str UTF8_NEED = Str::lit("encode_utf8: need ");
-constexpr Str UTF16_NEED = Str::lit("encode_utf16: need ");
-constexpr Str TO_ENCODE = Str::lit(" bytes to encode U+");
-constexpr Str BUFFER_HAS = Str::lit(" but buffer has just ");
+using core::fmt::format_args::Literal;
 
-// "{}{N} bytes to encode U+{c:04X} but buffer has just {M}"
-[[noreturn, gnu::cold, gnu::noinline]] void buffer_too_small(Str need_text, usize need, u32 c,
-                                                             usize has,
+constexpr Literal UTF8_TOO_SMALL{
+    "encode_utf8: need {} bytes to encode U+{:04X} but buffer has just {}"};
+constexpr Literal UTF16_TOO_SMALL{
+    "encode_utf16: need {} bytes to encode U+{:04X} but buffer has just {}"};
+
+template <Literal MESSAGE>
+[[noreturn, gnu::cold, gnu::noinline]] void buffer_too_small(usize need, u32 c, usize has,
                                                              const Location* location) {
-  using namespace core::fmt;
-  const Str pieces[] = {need_text, TO_ENCODE, BUFFER_HAS};
-  const FormatArgument args[] = {FormatArgument::from_value(&need, &num::display_usize),
-                                 FormatArgument::from_value(&c, &num::upper_hex_u32),
-                                 FormatArgument::from_value(&has, &num::display_usize)};
-  constexpr CountSpec none{CountTag::Implied, 0, 0};
-  constexpr u32 ALIGN_NONE = 3u << flags::ALIGN_SHIFT;
-  const ArgumentSpec specs[] = {
-      ArgumentSpec{none, none, 0, flags::DEFAULT},
-      ArgumentSpec{none, CountSpec{CountTag::Is, 4, 0}, 1,
-                   flags::ALWAYS_SET | ALIGN_NONE | flags::SIGN_AWARE_ZERO_PAD | flags::WIDTH |
-                       ' '},
-      ArgumentSpec{none, none, 2, flags::DEFAULT},
-  };
-  Arguments message = Arguments::new_v1_formatted(pieces, args, specs);
-  core::panicking::panic_fmt(&message, location);
+  using core::fmt::format_args::arg;
+  core::fmt::format_args::Args<MESSAGE> m{arg(&need, &core::fmt::num::display_usize),
+                                          arg(&c, &core::fmt::num::upper_hex_u32),
+                                          arg(&has, &core::fmt::num::display_usize)};
+  core::panicking::panic_fmt(m.get(), location);
 }
 
 }  // namespace
@@ -63,14 +53,14 @@ usize encode_utf8_raw_unchecked(u32 c, u8* dst) {
 
 Slice<u8> encode_utf8_raw(u32 c, Slice<u8> dst, const Location* location) {
   usize need = len_utf8(c);
-  if (dst.len < need) buffer_too_small(UTF8_NEED, need, c, dst.len, location);
+  if (dst.len < need) buffer_too_small<UTF8_TOO_SMALL>(need, c, dst.len, location);
   encode_utf8_raw_unchecked(c, dst.ptr);
   return Slice<u8>{dst.ptr, need};
 }
 
 Slice<u16> encode_utf16_raw(u32 c, Slice<u16> dst, const Location* location) {
   usize need = len_utf16(c);
-  if (dst.len < need) buffer_too_small(UTF16_NEED, need, c, dst.len, location);
+  if (dst.len < need) buffer_too_small<UTF16_TOO_SMALL>(need, c, dst.len, location);
   if (need == 1) {
     dst.ptr[0] = u16(c);
   } else {

@@ -33,7 +33,7 @@ struct Padding {
 // How much fill goes before and after; the flag word's alignment wins over the caller's
 // default. An odd centre padding puts the extra character after.
 inline Padding split_padding(u32 flag_word, u16 padding, Alignment default_align) {
-  auto align = Alignment((flag_word & flags::ALIGN_MASK) >> flags::ALIGN_SHIFT);
+  Alignment align = flags::alignment_of(flag_word);
   if (align == Alignment::Unknown) align = default_align;
   u16 pre = 0;
   switch (align) {
@@ -156,7 +156,7 @@ Result Formatter::pad_integral(bool is_nonnegative, Str prefix, Str digits) {
     // Zeros go between sign/prefix and digits, whatever fill and alignment were asked
     // for: fill '0', alignment right, for the duration of this call.
     FormattingOptions saved = options;
-    options.flags = (saved.flags & 0x9FE00000u) | 0x20000030u;
+    options.flags = flags::with_fill_and_align(saved.flags, '0', Alignment::Right);
     Result r = write_prefix(this, sign, used_prefix);
     if (r == Result::Ok) {
       Padding p = split_padding(options.flags, padding, Alignment::Right);

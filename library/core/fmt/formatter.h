@@ -66,8 +66,19 @@ inline constexpr u32 PRECISION = 1u << 28;
 inline constexpr u32 ALIGN_SHIFT = 29;
 inline constexpr u32 ALIGN_MASK = 3u << 29;
 inline constexpr u32 ALWAYS_SET = 1u << 31;
+
+// The fill and alignment fields of a flag word, and their values back.
+constexpr u32 fill(u32 c) { return c & FILL_MASK; }
+constexpr u32 align(Alignment a) { return u32(a) << ALIGN_SHIFT; }
+constexpr Alignment alignment_of(u32 word) { return Alignment((word & ALIGN_MASK) >> ALIGN_SHIFT); }
+// `word` with its fill and alignment replaced, every other flag kept.
+constexpr u32 with_fill_and_align(u32 word, u32 c, Alignment a) {
+  return (word & ~(FILL_MASK | ALIGN_MASK)) | fill(c) | align(a);
+}
+
 // Fill space, alignment not given, no flags.
-inline constexpr u32 DEFAULT = 0xE0000020;
+inline constexpr u32 DEFAULT = ALWAYS_SET | align(Alignment::Unknown) | fill(' ');
+static_assert(DEFAULT == 0xE0000020);
 }  // namespace flags
 
 struct FormattingOptions {
@@ -105,7 +116,7 @@ class Formatter {
   bool debug_lower_hex() const { return options.flags & flags::DEBUG_LOWER_HEX; }
   bool debug_upper_hex() const { return options.flags & flags::DEBUG_UPPER_HEX; }
   Option<Alignment> align() const {
-    auto a = Alignment((options.flags & flags::ALIGN_MASK) >> flags::ALIGN_SHIFT);
+    Alignment a = flags::alignment_of(options.flags);
     if (a == Alignment::Unknown) return None;
     return a;
   }

@@ -1,18 +1,16 @@
 #include "core/panicking.h"
 
+#include "core/fmt/format_args.h"
+
 namespace quon::core::panicking {
 
 namespace {
 
 using fmt::Arguments;
-using fmt::FormatArgument;
+using fmt::format_args::arg;
+using fmt::format_args::Args;
 
 constexpr Str OPERATORS[] = {"=="_s, "!="_s, "matches"_s};
-
-constexpr Str PIECES_PLAIN[] = {"assertion `left "_s, " right` failed\n  left: "_s,
-                                "\n right: "_s};
-constexpr Str PIECES_WITH_MESSAGE[] = {"assertion `left "_s, " right` failed: "_s,
-                                       "\n  left: "_s, "\n right: "_s};
 
 fmt::Result debug_dyn(const void* operand, fmt::Formatter* f) {
   auto* r = static_cast<const DebugRef*>(operand);
@@ -31,18 +29,14 @@ void assert_failed_inner(AssertKind kind, DebugRef left, DebugRef right,
                          const Arguments* message, const Location* location) {
   const Str* op = &OPERATORS[usize(kind)];
   if (message == nullptr) {
-    FormatArgument args[] = {FormatArgument::from_value(op, fmt::display_str),
-                             FormatArgument::from_value(&left, debug_dyn),
-                             FormatArgument::from_value(&right, debug_dyn)};
-    Arguments a = Arguments::new_v1(PIECES_PLAIN, args);
-    panic_fmt(&a, location);
+    Args<"assertion `left {} right` failed\n  left: {:?}\n right: {:?}"> m{
+        arg(op, fmt::display_str), arg(&left, debug_dyn), arg(&right, debug_dyn)};
+    panic_fmt(m.get(), location);
   }
-  FormatArgument args[] = {FormatArgument::from_value(op, fmt::display_str),
-                           FormatArgument::from_value(message, fmt::display_arguments),
-                           FormatArgument::from_value(&left, debug_dyn),
-                           FormatArgument::from_value(&right, debug_dyn)};
-  Arguments a = Arguments::new_v1(PIECES_WITH_MESSAGE, args);
-  panic_fmt(&a, location);
+  Args<"assertion `left {} right` failed: {}\n  left: {:?}\n right: {:?}"> m{
+      arg(op, fmt::display_str), arg(message, fmt::display_arguments), arg(&left, debug_dyn),
+      arg(&right, debug_dyn)};
+  panic_fmt(m.get(), location);
 }
 
 void assert_matches_failed(DebugRef left, Str pattern, const Arguments* message,

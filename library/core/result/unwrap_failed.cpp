@@ -1,10 +1,10 @@
 #include "core/panicking.h"
 
+#include "core/fmt/format_args.h"
+
 namespace quon::core::result {
 
 namespace {
-constexpr Str PIECES[] = {""_s, ": "_s};
-
 fmt::Result debug_dyn(const void* error, fmt::Formatter* f) {
   auto* r = static_cast<const DynRef<fmt::FmtVTable>*>(error);
   return r->vtable->fmt(r->data, f);
@@ -12,10 +12,9 @@ fmt::Result debug_dyn(const void* error, fmt::Formatter* f) {
 }  // namespace
 
 void unwrap_failed(Str message, DynRef<fmt::FmtVTable> error, const Location* location) {
-  fmt::FormatArgument args[] = {fmt::FormatArgument::from_value(&message, fmt::display_str),
-                                fmt::FormatArgument::from_value(&error, debug_dyn)};
-  fmt::Arguments a = fmt::Arguments::new_v1(PIECES, args);
-  panicking::panic_fmt(&a, location);
+  using fmt::format_args::arg;
+  fmt::format_args::Args<"{}: {:?}"> m{arg(&message, fmt::display_str), arg(&error, debug_dyn)};
+  panicking::panic_fmt(m.get(), location);
 }
 
 }  // namespace quon::core::result

@@ -1,21 +1,17 @@
 #include "core/slice/copy_from_slice.h"
 
+#include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/panicking.h"
 
 namespace quon::core::slice::copy_from_slice {
 
-namespace {
-constexpr Str PIECES[] = {"copy_from_slice: source slice length ("_s,
-                          ") does not match destination slice length ("_s, ")"_s};
-}
-
 void len_mismatch_fail(usize dst_len, usize src_len, const Location* location) {
-  fmt::FormatArgument args[] = {
-      fmt::FormatArgument::from_value(&src_len, fmt::num::display_usize),
-      fmt::FormatArgument::from_value(&dst_len, fmt::num::display_usize)};
-  fmt::Arguments m = fmt::Arguments::new_v1(PIECES, args);
-  panicking::panic_fmt(&m, location);
+  using fmt::format_args::arg;
+  fmt::format_args::Args<
+      "copy_from_slice: source slice length ({}) does not match destination slice length ({})">
+      m{arg(&src_len, fmt::num::display_usize), arg(&dst_len, fmt::num::display_usize)};
+  panicking::panic_fmt(m.get(), location);
 }
 
 }  // namespace quon::core::slice::copy_from_slice

@@ -1,6 +1,7 @@
 #include <atomic>
 
 #include "core/fmt/arguments.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
 #include "core/fmt/write.h"
@@ -17,13 +18,12 @@ namespace quon::std::panicking {
 
 namespace {
 
-using core::fmt::Arguments;
-using core::fmt::FormatArgument;
+using core::fmt::format_args::arg;
+using core::fmt::format_args::Args;
 using panic::BacktraceStyle;
 
 constinit ::std::atomic<bool> FIRST_PANIC{true};
 
-constexpr Str REPORT_PIECES[] = {"\nthread '"_s, "' ("_s, ") panicked at "_s, ":\n"_s, "\n"_s};
 constexpr Str BACKTRACE_NOTE =
     "note: run with `QUON_BACKTRACE=1` environment variable to display a backtrace\n"_s;
 constexpr Str MAIN = "main"_s;
@@ -71,18 +71,16 @@ void default_hook(const PanicHookInfo* info) {
   auto guard = sys::backtrace::lock();
   Str name = thread_name();
   u64 tid = sys::thread_id::current_os_id();
-  FormatArgument args[] = {
-      FormatArgument::from_value(&name, core::fmt::display_str),
-      FormatArgument::from_value(&tid, core::fmt::num::display_u64),
-      FormatArgument::from_value(info->location, core::panic::location::display_location),
-      FormatArgument::from_value(&message, core::fmt::display_str)};
-  Arguments report = Arguments::new_v1(REPORT_PIECES, args);
+  Args<"\nthread '{}' ({}) panicked at {}:\n{}\n"> report{
+      arg(&name, core::fmt::display_str), arg(&tid, core::fmt::num::display_u64),
+      arg(info->location, core::panic::location::display_location),
+      arg(&message, core::fmt::display_str)};
 
   FixedBuffer buffer;
-  if (core::fmt::write(core::fmt::as_write(buffer), &report) == core::fmt::Result::Ok)
+  if (core::fmt::write(core::fmt::as_write(buffer), report.get()) == core::fmt::Result::Ok)
     (void)err.write_all(buffer.bytes, buffer.len);
   else
-    (void)err.write_fmt(&report);
+    (void)err.write_fmt(report.get());
 
   if (style.is_some()) {
     switch (*style) {

@@ -1,6 +1,6 @@
 // Raises a fatal runtime error: argv[1] "literal" through QUON_RTABORT, "fmt" through
 // rtabort_fmt with one argument between two pieces.
-#include "core/fmt/arguments.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"
 #include "program.h"
 #include "support/library_symbol.h"
@@ -16,14 +16,12 @@ static quon::i32 body() {
         Str::lit("fatal runtime error: initialization or cleanup bug, aborting\n"));
     abort();
   }
-  static const Str pieces[] = {"fatal runtime error: failed to initiate panic, error "_s,
-                               ", aborting\n"_s};
+  namespace fa = core::fmt::format_args;
   Str reason = "5"_s;
-  core::fmt::FormatArgument args[] = {
-      core::fmt::FormatArgument::from_value(&reason, &core::fmt::display_str)};
-  core::fmt::Arguments a = core::fmt::Arguments::new_v1(pieces, args);
+  fa::Args<"fatal runtime error: failed to initiate panic, error {}, aborting\n"> a{
+      fa::arg(&reason, &core::fmt::display_str)};
   quon_test::library_function<Formatted>(
-      "_ZN4quon3std2rt11rtabort_fmtEPKNS_4core3fmt9ArgumentsE")(&a);
+      "_ZN4quon3std2rt11rtabort_fmtEPKNS_4core3fmt9ArgumentsE")(a.get());
   abort();
 }
 

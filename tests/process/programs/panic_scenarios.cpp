@@ -16,6 +16,7 @@
 #include <pthread.h>
 #include <sys/syscall.h>
 
+#include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"
 #include "core/panicking.h"
 #include "program.h"
@@ -86,11 +87,10 @@ quon::i32 body() {
     static char text[601];
     for (int i = 0; i < 600; ++i) text[i] = char('a' + i % 26);
     Str s{text, 600};
-    core::fmt::FormatArgument args[] = {core::fmt::FormatArgument::from_value(&s, core::fmt::display_str)};
-    const Str pieces[] = {"long: "_s};
-    core::fmt::Arguments a = core::fmt::Arguments::new_v1(pieces, args);
+    core::fmt::format_args::Args<"long: {}"> a{
+        core::fmt::format_args::arg(&s, core::fmt::display_str)};
     say_tid();
-    auto r = panic::catch_unwind([&] { core::panicking::panic_fmt(&a, &LOC); });
+    auto r = panic::catch_unwind([&] { core::panicking::panic_fmt(a.get(), &LOC); });
     return r.is_err() ? 0 : 1;
   }
   if (prog::arg_is(1, "thread")) {
@@ -111,9 +111,8 @@ quon::i32 body() {
   }
   if (prog::arg_is(1, "nounwind")) {
     say_tid();
-    const Str piece = "halt"_s;
-    core::fmt::Arguments a = core::fmt::Arguments::new_const(&piece);
-    core::panicking::panic_nounwind_fmt(&a, false, &LOC);
+    core::fmt::format_args::Args<"halt"> a;
+    core::panicking::panic_nounwind_fmt(a.get(), false, &LOC);
   }
   if (prog::arg_is(1, "hook_panics")) {
     panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo*) {

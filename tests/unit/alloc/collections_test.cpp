@@ -5,24 +5,21 @@
 #include <string>
 
 #include "alloc/fmt/format.h"
+#include "core/fmt/format_args.h"
 #include "core/alloc.h"
 #include "core/alloc/layout.h"
 
 namespace {
 
 using namespace quon;
-using quon::core::fmt::Arguments;
-using quon::core::fmt::FormatArgument;
 using quon::core::fmt::FormatFn;
 using quon::core::fmt::Formatter;
 using Result = quon::core::fmt::Result;
 
 template <class T>
 std::string display(FormatFn fn, const T& value) {
-  const Str pieces[] = {""_s};
-  const FormatArgument args[] = {FormatArgument::from_value(&value, fn)};
-  Arguments a = Arguments::new_v1(pieces, args);
-  String s = alloc::fmt::format::format_inner(&a);
+  quon::core::fmt::format_args::Args<"{}"> a{quon::core::fmt::format_args::arg(&value, fn)};
+  String s = alloc::fmt::format::format_inner(a.get());
   return std::string(s.as_str().ptr, s.as_str().len);
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "alloc/fmt/format.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 
 namespace {
@@ -74,26 +75,18 @@ TEST(String, SinkAppendsAndNeverFails) {
   EXPECT_EQ(w.vtable->write_str(w.data, "ab", 2), core::fmt::Result::Ok);
   EXPECT_EQ(w.vtable->write_char(w.data, 0x10348), core::fmt::Result::Ok);
   u32 n = 42;
-  const Str pieces[] = {" n="_s};
-  const core::fmt::FormatArgument args[] = {
-      core::fmt::FormatArgument::from_value(&n, &core::fmt::num::display_u32)};
-  core::fmt::Arguments a = core::fmt::Arguments::new_v1(pieces, args);
-  EXPECT_EQ(w.vtable->write_fmt(w.data, &a), core::fmt::Result::Ok);
+  core::fmt::format_args::Args<" n={}"> a{
+      core::fmt::format_args::arg(&n, &core::fmt::num::display_u32)};
+  EXPECT_EQ(w.vtable->write_fmt(w.data, a.get()), core::fmt::Result::Ok);
   EXPECT_EQ(str(s), "ab\xF0\x90\x8D\x88 n=42");
   EXPECT_EQ(w.vtable->header.size, 12u);
 }
 
 TEST(String, DisplayPadsLikeText) {
   String s = String::from("ab"_s);
-  const Str pieces[] = {"["_s, "]"_s};
-  const core::fmt::FormatArgument args[] = {
-      core::fmt::FormatArgument::from_value(&s, &alloc::string::display_string)};
-  const core::fmt::ArgumentSpec specs[] = {{{core::fmt::CountTag::Implied, 0, 0},
-                                            {core::fmt::CountTag::Is, 5, 0},
-                                            0,
-                                            core::fmt::flags::DEFAULT | core::fmt::flags::WIDTH}};
-  core::fmt::Arguments a = core::fmt::Arguments::new_v1_formatted(pieces, args, specs);
-  EXPECT_EQ(str(alloc::fmt::format::format_inner(&a)), "[ab   ]");
+  core::fmt::format_args::Args<"[{:5}]"> a{
+      core::fmt::format_args::arg(&s, &alloc::string::display_string)};
+  EXPECT_EQ(str(alloc::fmt::format::format_inner(a.get())), "[ab   ]");
 }
 
 }  // namespace

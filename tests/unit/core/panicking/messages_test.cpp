@@ -4,6 +4,7 @@
 #include <string>
 
 #include "alloc/string.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/panic/panic_info.h"
 #include "core/panicking.h"
@@ -39,13 +40,13 @@ core::fmt::Result debug_quoted(const void* v, core::fmt::Formatter* f) {
 constexpr core::fmt::FmtVTable QUOTED_VTABLE{VTableHeader{nullptr, 8, 4}, debug_quoted};
 constexpr core::fmt::FmtVTable I32_VTABLE{VTableHeader{nullptr, 4, 4}, debug_i32};
 
-const Str MESSAGE_PIECES[] = {"values differ by "_s};
 const i32 SEVEN = 7;
 
+// A copy of a record whose entries stay alive for the whole test run.
 core::fmt::Arguments message_args() {
-  static core::fmt::FormatArgument args[] = {
-      core::fmt::FormatArgument::from_value(&SEVEN, core::fmt::num::display_i32)};
-  return core::fmt::Arguments::new_v1(MESSAGE_PIECES, args);
+  static const core::fmt::format_args::Args<"values differ by {}"> m{
+      core::fmt::format_args::arg(&SEVEN, core::fmt::num::display_i32)};
+  return *m.get();
 }
 
 const std::vector<Case>& cases() {
@@ -231,10 +232,8 @@ TEST(PanicMessages, PanicInfoDisplaysLocationAndMessage) {
   core::fmt::Arguments m = message_args();
   core::panic::PanicInfo info{&m, &loc, true, false};
   alloc::string::String out;
-  core::fmt::FormatArgument args[] = {
-      core::fmt::FormatArgument::from_value(&info, core::panic::panic_info::display_panic_info)};
-  const Str pieces[] = {"["_s, "]"_s};
-  core::fmt::Arguments a = core::fmt::Arguments::new_v1(pieces, args);
-  ASSERT_EQ(core::fmt::write(out.as_write(), &a), core::fmt::Result::Ok);
+  core::fmt::format_args::Args<"[{}]"> a{
+      core::fmt::format_args::arg(&info, core::panic::panic_info::display_panic_info)};
+  ASSERT_EQ(core::fmt::write(out.as_write(), a.get()), core::fmt::Result::Ok);
   EXPECT_TRUE(out.as_str() == "[panicked at lib/a.q:12:30:\nvalues differ by 7]"_s);
 }

@@ -10,6 +10,7 @@
 
 #include "alloc/string.h"
 #include "core/any.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/panicking.h"
 #include "support/panic_capture.h"
@@ -28,13 +29,10 @@ struct DropCounter {
   ~DropCounter() { ++*drops; }
 };
 
-const Str PIECES[] = {"code "_s, " failed"_s};
-
 [[noreturn]] void formatted_panic(u32 code) {
-  core::fmt::FormatArgument args[] = {
-      core::fmt::FormatArgument::from_value(&code, core::fmt::num::display_u32)};
-  core::fmt::Arguments a = core::fmt::Arguments::new_v1(PIECES, args);
-  core::panicking::panic_fmt(&a, QUON_HERE);
+  core::fmt::format_args::Args<"code {} failed"> a{
+      core::fmt::format_args::arg(&code, core::fmt::num::display_u32)};
+  core::panicking::panic_fmt(a.get(), QUON_HERE);
 }
 
 bool holds(const panic::OwnedAny& b, core::any::TypeId id) { return b.get().vtable->type_id(b.get().data) == id; }
@@ -176,11 +174,9 @@ TEST(PanicRuntime, HookInfoDisplayShowsTextOnlyForStrings) {
   static std::string shown;
   panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo* info) {
     alloc::string::String s;
-    core::fmt::FormatArgument args[] = {
-        core::fmt::FormatArgument::from_value(info, panic::display_panic_hook_info)};
-    const Str pieces[] = {""_s};
-    core::fmt::Arguments a = core::fmt::Arguments::new_v1(pieces, args);
-    (void)core::fmt::write(s.as_write(), &a);
+    core::fmt::format_args::Args<"{}"> a{
+        core::fmt::format_args::arg(info, panic::display_panic_hook_info)};
+    (void)core::fmt::write(s.as_write(), a.get());
     shown.assign(s.as_str().ptr, s.as_str().len);
   }));
   static const Location loc{"src/app.q"_s, 3, 9};

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/fmt/arguments.h"
+#include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
 
@@ -65,16 +66,14 @@ TEST(Stderr, WritesAllBytesEvenBeyondOnePipeBuffer) {
 }
 
 TEST(Stderr, FormatsThroughTheEngineAsASink) {
-  static const Str pieces[] = {"error "_s, " at \u00e9t\u00e9 "_s, "\n"_s};
   u32 code = 42;
   Str where = "caf\u00e9"_s;
-  core::fmt::FormatArgument args[] = {
-      core::fmt::FormatArgument::from_value(&code, &core::fmt::num::display_u32),
-      core::fmt::FormatArgument::from_value(&where, &core::fmt::display_str)};
-  core::fmt::Arguments a = core::fmt::Arguments::new_v1(pieces, args);
+  core::fmt::format_args::Args<"error {} at \u00e9t\u00e9 {}\n"> a{
+      core::fmt::format_args::arg(&code, &core::fmt::num::display_u32),
+      core::fmt::format_args::arg(&where, &core::fmt::display_str)};
   CapturedStderr cap;
   Stderr err;
-  EXPECT_TRUE(err.write_fmt(&a));
+  EXPECT_TRUE(err.write_fmt(a.get()));
   core::fmt::WriteRef sink = err.as_write();
   EXPECT_EQ(sink.vtable->write_char(sink.data, 0x1F600), core::fmt::Result::Ok);
   EXPECT_EQ(sink.vtable->write_str(sink.data, "!", 1), core::fmt::Result::Ok);
@@ -86,9 +85,8 @@ TEST(Stderr, ReportsTheErrorOfAClosedDescriptor) {
   close(2);
   Stderr err;
   i32 e = err.write_all("lost", 4);
-  static const Str piece[] = {"lost"_s};
-  core::fmt::Arguments a = core::fmt::Arguments::new_const(piece);
-  bool ok = err.write_fmt(&a);
+  core::fmt::format_args::Args<"lost"> a;
+  bool ok = err.write_fmt(a.get());
   dup2(saved, 2);
   close(saved);
   EXPECT_EQ(e, EBADF);
@@ -177,16 +175,14 @@ TEST(Stderr, StopsAtWriteZeroAndAtAnyOtherError) {
     EXPECT_EQ(r, c.result);
   }
   // Through the formatting engine the first failure ends the whole text.
-  static const Str pieces[] = {"first"_s, "second"_s};
   u32 n = 7;
-  core::fmt::FormatArgument args[] = {
-      core::fmt::FormatArgument::from_value(&n, &core::fmt::num::display_u32)};
-  core::fmt::Arguments a = core::fmt::Arguments::new_v1(pieces, args);
+  core::fmt::format_args::Args<"first{}second"> a{
+      core::fmt::format_args::arg(&n, &core::fmt::num::display_u32)};
   bool ok = true;
-  EXPECT_EQ(scripted({{-1, EBADF}}, [&] { ok = Stderr().write_fmt(&a); }), 1u);
+  EXPECT_EQ(scripted({{-1, EBADF}}, [&] { ok = Stderr().write_fmt(a.get()); }), 1u);
   EXPECT_FALSE(ok);
   EXPECT_EQ(scripted({{-1, EINTR}, {ACCEPT_ALL, 0}, {ACCEPT_ALL, 0}, {ACCEPT_ALL, 0}},
-                     [&] { ok = Stderr().write_fmt(&a); }),
+                     [&] { ok = Stderr().write_fmt(a.get()); }),
             4u);
   EXPECT_TRUE(ok);
 }
