@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/fmt/num.h"
-#include "test_sink.h"
+#include "support/test_sink.h"
 
 using namespace quon_test;
 namespace num = quon::core::fmt::num;
