@@ -3,13 +3,13 @@
 #include "alloc/alloc.h"
 #include "alloc/boxed.h"
 #include "core/intrinsics/abort_on_unwind.h"
-#include "std/rt/fatal.h"
+#include "std/sys/pal/unix/fatal.h"
 
 using namespace quon;
 using quon::core::intrinsics::UnwindGuard;
 using quon::panic_unwind::Exception;
 using quon::panic_unwind::QUON_EXCEPTION_CLASS;
-namespace unwind = quon::std::sys::personality::unwind;
+namespace unwind = quon::std::sys::pal::unix::unwind;
 
 namespace {
 

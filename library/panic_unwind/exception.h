@@ -17,7 +17,7 @@
 
 #include "core/panic/panic_payload.h"
 #include "core/types.h"
-#include "std/sys/personality/unwind.h"
+#include "std/sys/pal/unix/unwind.h"
 
 namespace quon::panic_unwind {
 
@@ -27,7 +27,7 @@ inline constexpr u64 QUON_EXCEPTION_CLASS =
     u64('U') << 40 | u64('O') << 48 | u64('N') << 56;
 
 struct Exception {
-  std::sys::personality::unwind::UnwindException header;
+  std::sys::pal::unix::unwind::UnwindException header;
   const u8* canary;
   core::panic::AnyBox cause;
 };

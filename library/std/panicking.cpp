@@ -76,14 +76,15 @@ void panic_with_hook(PanicPayload payload, const Location* location, bool can_un
     abort_panic_in_hook(payload, location);
   }
 
-  HOOK.lock.read();
-  PanicHookInfo info{payload.vtable->get(payload.data), location, can_unwind,
-                     force_no_backtrace};
-  if (HOOK.custom.vtable != nullptr)
-    HOOK.custom.vtable->call(HOOK.custom.data, &info);
-  else
-    default_hook(&info);
-  HOOK.lock.read_unlock();
+  {
+    sys::internal::spin_lock::SpinRwLock::ReadGuard reading = HOOK.lock.read();
+    PanicHookInfo info{payload.vtable->get(payload.data), location, can_unwind,
+                       force_no_backtrace};
+    if (HOOK.custom.vtable != nullptr)
+      HOOK.custom.vtable->call(HOOK.custom.data, &info);
+    else
+      default_hook(&info);
+  }
   panic_count::finished_panic_hook();
 
   if (!can_unwind) {

@@ -13,10 +13,10 @@
 #pragma once
 
 #include "core/types.h"
-#include "std/sys/personality/unwind.h"
+#include "std/sys/pal/unix/unwind.h"
 
-extern "C" quon::std::sys::personality::unwind::ReasonCode quon_eh_personality(
-    quon::i32 version, quon::std::sys::personality::unwind::Action actions,
-    quon::std::sys::personality::unwind::ExceptionClass exception_class,
-    quon::std::sys::personality::unwind::UnwindException* exception,
-    quon::std::sys::personality::unwind::UnwindContext* context);
+extern "C" quon::std::sys::pal::unix::unwind::ReasonCode quon_eh_personality(
+    quon::i32 version, quon::std::sys::pal::unix::unwind::Action actions,
+    quon::std::sys::pal::unix::unwind::ExceptionClass exception_class,
+    quon::std::sys::pal::unix::unwind::UnwindException* exception,
+    quon::std::sys::pal::unix::unwind::UnwindContext* context);

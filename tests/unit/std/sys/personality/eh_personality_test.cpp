@@ -11,7 +11,7 @@ using quon::u32;
 using quon::usize;
 using namespace test_payload;
 using quon::core::intrinsics::catch_unwind;
-namespace unwind = quon::std::sys::personality::unwind;
+namespace unwind = quon::std::sys::pal::unix::unwind;
 
 namespace {
 
