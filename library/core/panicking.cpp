@@ -26,19 +26,6 @@ constexpr ArgumentSpec TWO_ALTERNATE_SPECS[] = {alternate_spec(0), alternate_spe
 constexpr Str INVALID_ENUM_PIECES[] = {
     "trying to construct an enum from an invalid value "_s};
 constexpr ArgumentSpec ONE_ALTERNATE_SPEC[] = {alternate_spec(0)};
-// Lower-case hexadecimal of a 128-bit value, through pad_integral for the "0x" prefix.
-fmt::Result lower_hex_u128(const void* v, fmt::Formatter* f) {
-  U128 x = *static_cast<const U128*>(v);
-  char buf[32];
-  usize i = sizeof(buf);
-  do {
-    u32 digit = u32(x.lo & 0xf);
-    buf[--i] = char(digit < 10 ? '0' + digit : 'a' + digit - 10);
-    x.lo = (x.lo >> 4) | (x.hi << 60);
-    x.hi >>= 4;
-  } while (x.lo != 0 || x.hi != 0);
-  return f->pad_integral(true, "0x"_s, Str{buf + i, sizeof(buf) - i});
-}
 
 constexpr Str NULL_DEREFERENCE = "null pointer dereference occurred"_s;
 constexpr Str CANNOT_UNWIND = "panic in a function that cannot unwind"_s;
@@ -101,7 +88,7 @@ void panic_misaligned_pointer_dereference(usize required, usize found,
 }
 
 void panic_invalid_enum_construction(U128 value, const Location* location) {
-  FormatArgument args[] = {FormatArgument::from_value(&value, lower_hex_u128)};
+  FormatArgument args[] = {FormatArgument::from_value(&value, fmt::num::lower_hex_u128)};
   Arguments a = Arguments::new_v1_formatted(INVALID_ENUM_PIECES, args, ONE_ALTERNATE_SPEC);
   panic_nounwind_fmt(&a, false, location);
 }
