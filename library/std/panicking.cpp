@@ -6,7 +6,7 @@
 #include "core/fmt/num.h"
 #include "core/panicking.h"
 #include "panic_unwind/exception.h"
-#include "std/panicking/begin_panic.h"
+#include "std/panicking/begin_panic_payload.h"
 #include "std/panicking/panic_count.h"
 #include "std/process.h"
 #include "std/rt/fatal.h"

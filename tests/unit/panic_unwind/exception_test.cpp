@@ -22,7 +22,7 @@ struct Attempt {
   TestPayload payload;
   u32 raise_result = 0;
   void* exception = nullptr;
-  AnyBox caught{nullptr, nullptr};
+  RawBox caught{nullptr, nullptr};
 };
 
 void raise_payload(void* data) {

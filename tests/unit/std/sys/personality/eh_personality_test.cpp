@@ -34,7 +34,7 @@ struct Through {
   LandingRecord rec;
   int frame_result = -1;
   void* exception = nullptr;
-  AnyBox caught{nullptr, nullptr};
+  RawBox caught{nullptr, nullptr};
 };
 Through through(FrameFn frame) {
   Through t;
