@@ -24,7 +24,7 @@
 
 #include "alloc/alloc.h"
 #include "core/any.h"
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/types.h"
 
 namespace quon::alloc::boxed {

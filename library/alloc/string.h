@@ -17,7 +17,7 @@
 #include "alloc/vec.h"
 #include "core/fmt/formatter.h"
 #include "core/result.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::alloc::string {

@@ -16,10 +16,10 @@
 
 #include "alloc/boxed.h"
 #include "core/any.h"
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/panic/location.h"
 #include "core/panic/panic_payload.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "std/panic.h"
 #include "std/sys/internal/spin_lock.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "alloc/boxed.h"
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "std/rt/fatal.h"
 #include "std/rt/guard.h"
 #include "std/sys/exit_guard.h"

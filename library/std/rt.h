@@ -11,7 +11,7 @@
 #pragma once
 
 #include "alloc/boxed.h"
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/types.h"
 #include "std/sync/once.h"
 #include "std/sys/pal/unix/init.h"

@@ -16,7 +16,7 @@
 #include <type_traits>
 
 #include "core/option.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::core::fmt {

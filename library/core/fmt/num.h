@@ -11,7 +11,7 @@
 #pragma once
 
 #include "core/fmt/formatter.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::core::fmt::num {

@@ -15,9 +15,9 @@
 #pragma once
 
 #include "core/any.h"
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/fmt/formatter.h"
-#include "core/slice.h"
+#include "core/str.h"
 
 namespace quon::core::panic {
 

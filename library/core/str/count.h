@@ -9,7 +9,7 @@
 //   usize n = core::str::count::count_chars("héllo"_s);  // 5
 #pragma once
 
-#include "core/slice.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::core::str::count {

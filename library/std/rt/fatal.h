@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/fmt/arguments.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "std/sys/pal/unix/fatal.h"
 
 namespace quon::std::rt {

@@ -1,7 +1,7 @@
 #include "std/sys/exit_guard.h"
 
 #include "core/panicking.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "std/sys/pal/unix/os.h"
 
 namespace quon::std::sys::exit_guard {

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "core/fmt/arguments.h"
-#include "core/slice.h"
+#include "core/str.h"
 
 namespace quon::std::sys::pal::unix::fatal {
 
