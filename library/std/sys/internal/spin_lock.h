@@ -3,10 +3,11 @@
 //
 // Both are one atomic word, `constinit`, and never block in the kernel: a waiter re-checks
 // the word and gives up the processor between checks (`sched_yield`). They are for locks
-// taken rarely and held briefly. Neither is reentrant: a thread that takes a lock it
-// already holds (the write side included) spins forever. The reader-writer lock prefers
-// writers: a waiting writer keeps new readers out (bit 30), so replacing the hook cannot
-// starve; bit 31 is a held writer, the low bits count readers.
+// taken rarely and held briefly. Neither is reentrant: a thread that takes the mutex or the
+// write side while it already holds the lock spins forever, and a second read on one thread
+// can stall behind a waiting writer. The reader-writer lock prefers writers: a waiting
+// writer keeps new readers out (bit 30), so replacing the hook cannot starve; bit 31 is a
+// held writer, the low bits count readers.
 //
 // Locking returns a guard whose destructor releases, so a panic unwinding through the
 // holder's frame releases the lock on the way.
