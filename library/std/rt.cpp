@@ -16,8 +16,6 @@ constinit sync::once::Once CLEANUP;
 
 namespace {
 
-using ::quon::alloc::boxed::AnyBox;
-
 constexpr i32 PANIC_EXIT_CODE = 101;
 
 void init(isize argc, const u8* const* argv, u8 sigpipe) {
