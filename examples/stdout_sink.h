@@ -10,7 +10,7 @@
 
 #include "core/fmt/formatter.h"
 #include "core/fmt/write.h"
-#include "core/slice.h"
+#include "core/str.h"
 
 struct StdoutSink {
   quon::core::fmt::Result write_str(quon::Str s) {

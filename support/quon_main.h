@@ -13,7 +13,7 @@
 
 #include <utility>
 
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/types.h"
 #include "std/rt.h"
 

@@ -1,5 +1,7 @@
 // Owned heap values: `Box<T>` for a value of a known type, `DynBox<Table>` for a value
-// known only through a dynamic table (panic payloads, hooks, callables).
+// known only through a dynamic table (panic payloads, hooks, callables), and `AnyBox`, the
+// owned dynamically typed value (`DynBox` over the `dyn Any` table; its borrowed
+// counterpart is `core::any::AnyRef`).
 //
 // A `Box` comes from `exchange_malloc` and, when dropped, runs T's destructor and returns
 // the block with T's size and alignment. A `DynBox` owns (data, table) where the table
@@ -8,10 +10,12 @@
 // pointer is dangling). Both are move-only; a moved-from box owns nothing.
 // Their destructors are `noexcept(false)`: the value's own destructor is the owner's code
 // (a hook, a payload) and may panic; that panic unwinds out of the drop like any other.
+// Where an owned value crosses a C-ABI or function-pointer boundary it travels as its raw
+// two words: `into_raw` on the sending side, `from_raw` on the receiving one.
 //
 //   Box<Point> p = Box<Point>::make(1, 2);
-//   DynBox<AnyVTable> any = DynBox<AnyVTable>::make(String::from("x"_s), &any_vtable_of<String>);
-//   AnyBox raw = any.into_raw();   // ... later: drop_any_box(raw);
+//   AnyBox any = AnyBox::make(String::from("x"_s), &any_vtable_of<String>);
+//   core::any::AnyRef raw = any.into_raw();   // ... later: AnyBox back = AnyBox::from_raw(raw);
 #pragma once
 
 #include <new>
@@ -20,7 +24,7 @@
 
 #include "alloc/alloc.h"
 #include "core/any.h"
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/export.h"
 #include "core/panic/panic_payload.h"
 #include "core/types.h"
@@ -128,10 +132,9 @@ class DynBox {
 };
 static_assert(sizeof(DynBox<VTableHeader>) == 8);
 
-// Releases an owned `dyn Any` (a panic payload taken out of its panic).
-inline void drop_any_box(core::panic::AnyBox b) {
-  drop_dyn_box(b.data, &b.header());
-}
+// An owned, heap-allocated dynamically typed value: a panic payload once it has left its
+// panic. Dropping it runs the value's destructor and frees its block.
+using AnyBox = DynBox<core::any::AnyVTable>;
 
 // The table of a callable `R(Args...)` for a concrete function object F.
 template <class F, class R, class... Args>
@@ -145,6 +148,7 @@ inline constexpr FnVTable<R, Args...> fn_vtable_of{
 }  // namespace quon::alloc::boxed
 
 namespace quon {
+using alloc::boxed::AnyBox;
 using alloc::boxed::Box;
 using alloc::boxed::DynBox;
 }  // namespace quon

@@ -1,7 +1,7 @@
 #include "alloc/string.h"
 
 #include "core/char/methods.h"
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/fmt/write.h"
 
 namespace quon::alloc::string {

@@ -18,7 +18,7 @@
 #include "core/export.h"
 #include "core/fmt/formatter.h"
 #include "core/result.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::alloc::string {

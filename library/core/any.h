@@ -9,7 +9,7 @@
 //   AnyRef r = ...;  if (r.vtable->type_id(r.data) == type_id_of<Str>()) ...
 #pragma once
 
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/types.h"
 
 namespace quon::core::any {

@@ -12,19 +12,6 @@ using fmt::Arguments;
 using fmt::format_args::arg;
 using fmt::format_args::Args;
 
-// Lower-case hexadecimal of a 128-bit value, through pad_integral for the "0x" prefix.
-fmt::Result lower_hex_u128(const void* v, fmt::Formatter* f) {
-  U128 x = *static_cast<const U128*>(v);
-  char buf[32];
-  usize i = sizeof(buf);
-  do {
-    u32 digit = u32(x.lo & 0xf);
-    buf[--i] = char(digit < 10 ? '0' + digit : 'a' + digit - 10);
-    x.lo = (x.lo >> 4) | (x.hi << 60);
-    x.hi >>= 4;
-  } while (x.lo != 0 || x.hi != 0);
-  return f->pad_integral(true, "0x"_s, Str{buf + i, sizeof(buf) - i});
-}
 
 constexpr Str CANNOT_UNWIND = "panic in a function that cannot unwind"_s;
 constexpr Str IN_CLEANUP = "panic in a destructor during cleanup"_s;
@@ -84,7 +71,8 @@ void panic_misaligned_pointer_dereference(usize required, usize found,
 }
 
 void panic_invalid_enum_construction(U128 value, const Location* location) {
-  Args<"trying to construct an enum from an invalid value {:#x}"> m{arg(&value, lower_hex_u128)};
+  Args<"trying to construct an enum from an invalid value {:#x}"> m{
+      arg(&value, fmt::num::lower_hex_u128)};
   panic_nounwind_fmt(m.get(), false, location);
 }
 

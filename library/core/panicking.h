@@ -11,12 +11,12 @@
 //   core::panicking::assert_failed(AssertKind::Eq, a, b, nullptr, QUON_HERE);
 #pragma once
 
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/export.h"
 #include "core/fmt/arguments.h"
 #include "core/fmt/formatter.h"
 #include "core/panic/location.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::core::panicking {
@@ -75,22 +75,3 @@ template <class T, class U, fmt::Result (*DebugT)(const void*, fmt::Formatter*),
                                                                const Location* location);
 
 }  // namespace quon::core::panicking
-
-namespace quon::core::option {
-// "called `Option::unwrap()` on a `None` value".
-[[noreturn, gnu::cold]] QUON_EXPORT void unwrap_failed(const Location* location);
-// Panics with `message` as it is.
-[[noreturn, gnu::cold]] QUON_EXPORT void expect_failed(Str message, const Location* location);
-}  // namespace quon::core::option
-
-namespace quon::core::result {
-// "{}: {:?}" with the text and the error in debug form.
-[[noreturn, gnu::cold]] QUON_EXPORT void unwrap_failed(Str message, DynRef<fmt::FmtVTable> error,
-                                                       const Location* location);
-}  // namespace quon::core::result
-
-namespace quon::core::cell {
-// "RefCell already borrowed" / "RefCell already mutably borrowed".
-[[noreturn, gnu::cold]] QUON_EXPORT void panic_already_borrowed(const Location* location);
-[[noreturn, gnu::cold]] QUON_EXPORT void panic_already_mutably_borrowed(const Location* location);
-}  // namespace quon::core::cell

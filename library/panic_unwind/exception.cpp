@@ -3,13 +3,14 @@
 #include "alloc/alloc.h"
 #include "alloc/boxed.h"
 #include "core/intrinsics/abort_on_unwind.h"
-#include "std/rt/fatal.h"
+#include "std/sys/pal/unix/fatal.h"
 
 using namespace quon;
+using quon::alloc::boxed::AnyBox;
 using quon::core::intrinsics::UnwindGuard;
 using quon::panic_unwind::Exception;
 using quon::panic_unwind::QUON_EXCEPTION_CLASS;
-namespace unwind = quon::std::sys::personality::unwind;
+namespace unwind = quon::std::sys::pal::unix::unwind;
 
 namespace {
 
@@ -20,15 +21,18 @@ constexpr Layout EXCEPTION_LAYOUT{sizeof(Exception), alignof(Exception)};
 constinit u8 CANARY = 0;
 
 // The payload's destructor is foreign code that may panic, so it always runs inside a
-// no-unwind guard; this is the guard's callback.
-void drop_payload(void* box) {
-  alloc::boxed::drop_any_box(*static_cast<core::panic::AnyBox*>(box));
+// no-unwind guard; this is the guard's callback. It is handed the raw pair of the
+// payload's box and drops it as its owner. Until then the pair stays raw: `PayloadGuard`
+// is destroyed while a panic unwinds, where destroying an owner whose destructor may
+// panic is not allowed.
+void drop_payload(void* raw) {
+  AnyBox dropped = AnyBox::from_raw(*static_cast<core::any::AnyRef*>(raw));
 }
 
-// Owns the boxed payload until the exception object has taken it over; if the
-// allocation-failure path unwinds, the payload is dropped on the way out.
+// Owns the boxed payload (its raw pair) until the exception object has taken it over; if
+// the allocation-failure path unwinds, the payload is dropped on the way out.
 struct PayloadGuard {
-  core::panic::AnyBox box;
+  core::any::AnyRef box;
   bool armed = true;
   ~PayloadGuard() {
     if (armed) core::intrinsics::abort_on_unwind(drop_payload, &box, UnwindGuard::InCleanup);
@@ -39,7 +43,7 @@ struct PayloadGuard {
 // handing it back to a Quon catch frame.
 void exception_cleanup(unwind::ReasonCode, unwind::UnwindException* header) {
   Exception* exception = reinterpret_cast<Exception*>(header);
-  core::panic::AnyBox cause = exception->cause;
+  core::any::AnyRef cause = exception->cause;
   core::intrinsics::abort_on_unwind(drop_payload, &cause, UnwindGuard::CannotUnwind);
   __quon_dealloc(exception, EXCEPTION_LAYOUT.size, EXCEPTION_LAYOUT.align);
   __quon_drop_panic();
@@ -63,7 +67,7 @@ extern "C" u32 __quon_start_panic(void* payload_data,
   return _Unwind_RaiseException(&exception->header);
 }
 
-extern "C" core::panic::AnyBox __quon_panic_cleanup(void* raw) {
+extern "C" core::any::AnyRef __quon_panic_cleanup(void* raw) {
   Exception* exception = static_cast<Exception*>(raw);
   if (exception->header.exception_class != QUON_EXCEPTION_CLASS) {
     // Another language's exception: its own runtime destroys it.
@@ -73,7 +77,7 @@ extern "C" core::panic::AnyBox __quon_panic_cleanup(void* raw) {
   // Ours in format, but raised by another copy of the runtime: not ours to free.
   if (exception->canary != &CANARY) __quon_foreign_exception();
 
-  core::panic::AnyBox cause = exception->cause;
+  core::any::AnyRef cause = exception->cause;
   __quon_dealloc(exception, EXCEPTION_LAYOUT.size, EXCEPTION_LAYOUT.align);
   return cause;
 }

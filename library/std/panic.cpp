@@ -72,9 +72,9 @@ void set_backtrace_style(BacktraceStyle style) {
   SHOULD_CAPTURE.store(u8(u8(style) + 1), ::std::memory_order_relaxed);
 }
 
-void resume_unwind(OwnedAny payload) {
+void resume_unwind(AnyBox payload) {
   (void)panicking::panic_count::increase(false);
-  panicking::resume_unwind::RewrapBox rewrap{payload.into_raw()};
+  panicking::resume_unwind::RewrapBox rewrap{::std::move(payload)};
   quon_panic(&rewrap, &panicking::resume_unwind::REWRAP_BOX_VTABLE);
 }
 

@@ -1,7 +1,7 @@
 // Panics as seen from programs: the hook's view of a panic (`PanicHookInfo`), owned panic
 // payloads, `catch_unwind`, `resume_unwind`, and the backtrace style of the default hook.
 //
-// A payload travels as an owned, heap-allocated dynamically typed value (`OwnedAny`):
+// A payload travels as an owned, heap-allocated dynamically typed value (`AnyBox`):
 // `catch_unwind` hands it back as the error result, `resume_unwind` takes it to raise the
 // same panic again without running the hook. The backtrace style is read once from
 // "QUON_BACKTRACE" and cached; `set_backtrace_style` overrides it.
@@ -22,6 +22,7 @@
 #include "core/panic/location.h"
 #include "core/result.h"
 #include "core/types.h"
+#include "std/panicking/catch_unwind.h"
 
 namespace quon::std::panic {
 
@@ -38,9 +39,6 @@ static_assert(sizeof(PanicHookInfo) == 16);
 QUON_EXPORT core::fmt::Result display_panic_hook_info(const void* info /* PanicHookInfo* */,
                                                       core::fmt::Formatter* f);
 
-// An owned heap-allocated dynamically typed value (a panic payload taken out of its panic).
-using OwnedAny = ::quon::alloc::boxed::DynBox<core::any::AnyVTable>;
-
 enum class BacktraceStyle : u8 { Short = 0, Full = 1, Off = 2 };
 
 // The cached style; decided from "QUON_BACKTRACE" on first use: unset or "0" Off, "full"
@@ -50,22 +48,10 @@ QUON_EXPORT void set_backtrace_style(BacktraceStyle style);
 
 // Raises the panic again with `payload`, counting it but running no hook and printing
 // nothing.
-[[noreturn]] QUON_EXPORT void resume_unwind(OwnedAny payload);
+[[noreturn]] QUON_EXPORT void resume_unwind(AnyBox payload);
 
 // Runs `f`; its result, or the payload of a panic that unwound out of it. A `void` callable
 // gives `Unit`.
-template <class F>
-auto catch_unwind(F&& f);
-
-}  // namespace quon::std::panic
-
-namespace quon::std::panicking::catch_unwind {
-// Takes a caught exception apart: the payload it carried; the panic counts go down.
-QUON_EXPORT core::any::AnyRef cleanup(void* exception);
-}  // namespace quon::std::panicking::catch_unwind
-
-namespace quon::std::panic {
-
 template <class F>
 auto catch_unwind(F&& f) {
   using Raw = decltype(f());
@@ -73,9 +59,9 @@ auto catch_unwind(F&& f) {
   struct State {
     ::std::remove_reference_t<F>* f;
     Option<R> result;
-    core::any::AnyRef payload;
+    AnyBox payload;  // empty unless a panic was caught
   };
-  State state{&f, None, core::any::AnyRef{nullptr, nullptr}};
+  State state{&f, None, AnyBox::from_raw(core::any::AnyRef{nullptr, nullptr})};
   i32 caught = core::intrinsics::catch_unwind(
       [](void* d) {
         auto* s = static_cast<State*>(d);
@@ -90,8 +76,8 @@ auto catch_unwind(F&& f) {
       [](void* d, void* exception) {
         static_cast<State*>(d)->payload = panicking::catch_unwind::cleanup(exception);
       });
-  if (caught != 0) return Result<R, OwnedAny>(Err(OwnedAny::from_raw(state.payload)));
-  return Result<R, OwnedAny>(Ok(::std::move(*state.result)));
+  if (caught != 0) return Result<R, AnyBox>(Err(::std::move(state.payload)));
+  return Result<R, AnyBox>(Ok(::std::move(*state.result)));
 }
 
 }  // namespace quon::std::panic

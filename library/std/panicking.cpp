@@ -7,7 +7,7 @@
 #include "core/fmt/num.h"
 #include "core/panicking.h"
 #include "panic_unwind/exception.h"
-#include "std/panicking/begin_panic.h"
+#include "std/panicking/begin_panic_payload.h"
 #include "std/panicking/panic_count.h"
 #include "std/process.h"
 #include "std/rt/fatal.h"
@@ -71,14 +71,15 @@ void panic_with_hook(PanicPayload payload, const Location* location, bool can_un
     abort_panic_in_hook(payload, location);
   }
 
-  HOOK.lock.read();
-  PanicHookInfo info{payload.vtable->get(payload.data), location, can_unwind,
-                     force_no_backtrace};
-  if (HOOK.custom.vtable != nullptr)
-    HOOK.custom.vtable->call(HOOK.custom.data, &info);
-  else
-    default_hook(&info);
-  HOOK.lock.read_unlock();
+  {
+    sys::internal::spin_lock::SpinRwLock::ReadGuard reading = HOOK.lock.read();
+    PanicHookInfo info{payload.vtable->get(payload.data), location, can_unwind,
+                       force_no_backtrace};
+    if (HOOK.custom.vtable != nullptr)
+      HOOK.custom.vtable->call(HOOK.custom.data, &info);
+    else
+      default_hook(&info);
+  }
   panic_count::finished_panic_hook();
 
   if (!can_unwind) {

@@ -16,13 +16,13 @@
 
 #include "alloc/boxed.h"
 #include "core/any.h"
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/export.h"
 #include "core/panic/location.h"
 #include "core/panic/panic_payload.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "std/panic.h"
-#include "std/panicking/hook_lock.h"
+#include "std/sys/internal/spin_lock.h"
 
 namespace quon::std::panicking {
 
@@ -38,9 +38,10 @@ BoxedHook make_hook(F f) {
   return BoxedHook::make(::std::move(f), &::quon::alloc::boxed::fn_vtable_of<F, void, const PanicHookInfo*>);
 }
 
-// The hook slot: none means the default hook.
+// The hook slot: none means the default hook. Hooks run under the read side of `lock`;
+// replacing the hook takes the write side.
 struct Hook {
-  hook_lock::RwLock lock;
+  sys::internal::spin_lock::SpinRwLock lock;
   DynRef<HookVTable> custom;  // vtable null: default
 };
 extern constinit Hook HOOK;

@@ -1,9 +1,11 @@
 #include "std/rt.h"
 
-#include "core/dyn.h"
+#include <utility>
+
+#include "alloc/boxed.h"
+#include "core/dynamic.h"
 #include "std/rt/fatal.h"
 #include "std/rt/guard.h"
-#include "alloc/boxed.h"
 #include "std/sys/exit_guard.h"
 #include "std/thread/current/id.h"
 #include "std/thread/main_thread.h"
@@ -23,17 +25,18 @@ void init(isize argc, const u8* const* argv, u8 sigpipe) {
   thread::set_main_thread(thread::current::id::get_or_init());
 }
 
-// Releases main's panic payload: destructor, then storage. A destructor that panics in
-// turn leaves nothing sensible to do but stop.
-void drop_main_payload(core::panic::AnyBox payload) {
-  auto dropped = guard::run([&] { ::quon::alloc::boxed::drop_any_box(payload); });
+// Drops main's panic payload (destructor, then storage) under a guard of its own. A
+// destructor that panics in turn leaves nothing sensible to do but stop; that second
+// payload is not dropped.
+void drop_main_payload(AnyBox payload) {
+  auto dropped = guard::run([&] { AnyBox released = ::std::move(payload); });
   if (dropped.is_err()) QUON_RTABORT("drop of the panic payload panicked");
 }
 
 }  // namespace
 
-void handle_rt_panic(core::panic::AnyBox payload) {
-  (void)payload;  // leaked on purpose
+void handle_rt_panic(AnyBox payload) {
+  (void)payload.into_raw();  // leaked on purpose
   QUON_RTABORT("initialization or cleanup bug");
 }
 
@@ -50,22 +53,22 @@ void cleanup() {
 
 isize lang_start_internal(MainFn main, isize argc, const u8* const* argv, u8 sigpipe) {
   auto started = guard::run([&] { init(argc, argv, sigpipe); });
-  if (started.is_err()) handle_rt_panic(started.err());
+  if (started.is_err()) handle_rt_panic(::std::move(started.err()));
 
   auto ran = guard::run([&] { return main.vtable->call(main.data); });
   i32 code;
   if (ran.is_ok()) {
     code = ran.value();
   } else {
-    drop_main_payload(ran.err());
+    drop_main_payload(::std::move(ran.err()));
     code = PANIC_EXIT_CODE;
   }
 
   auto cleaned = guard::run([] { cleanup(); });
-  if (cleaned.is_err()) handle_rt_panic(cleaned.err());
+  if (cleaned.is_err()) handle_rt_panic(::std::move(cleaned.err()));
 
   auto guarded = guard::run([] { sys::exit_guard::unique_thread_exit(); });
-  if (guarded.is_err()) handle_rt_panic(guarded.err());
+  if (guarded.is_err()) handle_rt_panic(::std::move(guarded.err()));
 
   return isize(code);
 }

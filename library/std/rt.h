@@ -10,7 +10,8 @@
 //   return int(std::rt::lang_start_internal({nullptr, &table}, argc, argv, 0));
 #pragma once
 
-#include "core/dyn.h"
+#include "alloc/boxed.h"
+#include "core/dynamic.h"
 #include "core/export.h"
 #include "core/panic/panic_payload.h"
 #include "core/types.h"
@@ -33,7 +34,7 @@ QUON_EXPORT void cleanup();
 
 // A panic escaped start-up, cleanup or the exit guard: the payload is leaked (dropping it
 // could panic again), "initialization or cleanup bug" is reported, the process aborts.
-[[noreturn, gnu::cold]] void handle_rt_panic(core::panic::AnyBox payload);
+[[noreturn, gnu::cold]] void handle_rt_panic(::quon::alloc::boxed::AnyBox payload);
 
 extern constinit sync::once::Once CLEANUP;
 

@@ -14,7 +14,8 @@
 
 namespace test_payload {
 
-using quon::core::panic::AnyBox;
+// What crosses the payload table and `__quon_panic_cleanup`: the raw pair of an owned box.
+using RawBox = quon::core::any::AnyRef;
 using quon::core::panic::PanicPayloadVTable;
 
 struct TestPayload;
@@ -33,12 +34,12 @@ struct TestPayload {
   void* preboxed = nullptr;     // when set, take_box hands out this block instead of allocating
 };
 
-inline AnyBox take_box(void* self) {
+inline RawBox take_box(void* self) {
   TestPayload* p = static_cast<TestPayload*>(self);
   p->take_calls++;
   void* mem = p->preboxed ? p->preboxed : __quon_alloc(sizeof(Boxed), alignof(Boxed));
   p->boxed = ::new (mem) Boxed{p};
-  return AnyBox{mem, &quon::core::any::any_vtable_of<Boxed>};
+  return RawBox{mem, &quon::core::any::any_vtable_of<Boxed>};
 }
 
 inline constexpr PanicPayloadVTable VTABLE{
@@ -56,7 +57,7 @@ inline Boxed::~Boxed() noexcept(false) {
 }
 
 // Releases a box the way its owner must: destructor, then storage.
-inline void drop_box(AnyBox b) {
+inline void drop_box(RawBox b) {
   quon::core::dynamic::drop_in_place(b.data, &b.vtable->header);
   __quon_dealloc(b.data, b.vtable->header.size, b.vtable->header.align);
 }

@@ -1,9 +1,9 @@
 #include "alloc/fmt/format.h"
 
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/fmt/formatter.h"
 #include "core/panic/location.h"
-#include "core/panicking.h"
+#include "core/result/unwrap_failed.h"
 
 namespace quon::alloc::fmt::format {
 

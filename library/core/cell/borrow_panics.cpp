@@ -1,3 +1,5 @@
+#include "core/cell/borrow_panics.h"
+
 #include "core/panicking.h"
 
 namespace quon::core::cell {

@@ -17,7 +17,7 @@
 
 #include "core/export.h"
 #include "core/option.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::core::fmt {

@@ -14,11 +14,11 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/export.h"
 #include "core/fmt/arguments.h"
 #include "core/option.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::core::fmt {

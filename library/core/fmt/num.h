@@ -12,7 +12,7 @@
 
 #include "core/export.h"
 #include "core/fmt/formatter.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::core::fmt::num {

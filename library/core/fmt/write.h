@@ -13,11 +13,11 @@
 #include <type_traits>
 
 #include "core/char/methods.h"
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/export.h"
 #include "core/fmt/arguments.h"
 #include "core/fmt/formatter.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::core::fmt {

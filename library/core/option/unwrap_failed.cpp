@@ -1,3 +1,5 @@
+#include "core/option/unwrap_failed.h"
+
 #include "core/panicking.h"
 
 namespace quon::core::option {

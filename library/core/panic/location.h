@@ -12,7 +12,8 @@
 #include <type_traits>
 
 #include "core/export.h"
-#include "core/slice.h"
+#include "core/fmt/formatter.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::core::panic {
@@ -28,11 +29,6 @@ static_assert(offsetof(Location, file) == 0 && offsetof(Location, line) == 8 &&
 static_assert(::std::is_trivially_copyable_v<Location>);
 
 }  // namespace quon::core::panic
-
-namespace quon::core::fmt {
-class Formatter;
-enum class Result : u8;
-}  // namespace quon::core::fmt
 
 namespace quon::core::panic::location {
 // Display of a `Location`: "{}:{}:{}" with file, line and column in decimal.

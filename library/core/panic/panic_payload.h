@@ -5,27 +5,26 @@
 // in this order: Display `fmt`, `take_box` (give the value up as an owned heap-allocated
 // `dyn Any`, for unwinding), `get` (borrow it as `dyn Any`, for the hook) and `as_str`
 // (the message when it is a string slice; a `Str` with a null pointer means none).
-// An owned `dyn Any` is released by `drop_any_box`: its destructor, then its storage with
-// the size and alignment its table gives (no free for size 0).
+// `take_box` hands over ownership across the table: it returns the raw two words of a new
+// heap value, which the caller takes at once (`alloc::boxed::AnyBox::from_raw`; dropping
+// that runs the destructor, then frees the storage with the size and alignment its table
+// gives, no free for size 0). `get` only lends.
 //
-//   AnyBox b = payload.vtable->take_box(payload.data);
+//   AnyBox b = AnyBox::from_raw(payload.vtable->take_box(payload.data));
 //   Str s = payload.vtable->as_str(payload.data);  if (s.ptr) ...
 #pragma once
 
 #include "core/any.h"
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/fmt/formatter.h"
-#include "core/slice.h"
+#include "core/str.h"
 
 namespace quon::core::panic {
-
-// An owned, heap-allocated dynamically typed value (the payload that unwinding carries).
-using AnyBox = core::any::AnyRef;
 
 struct PanicPayloadVTable {
   VTableHeader header;
   fmt::Result (*fmt)(const void* self, fmt::Formatter* f);
-  AnyBox (*take_box)(void* self);
+  core::any::AnyRef (*take_box)(void* self);  // raw pair of an owned value
   core::any::AnyRef (*get)(void* self);
   Str (*as_str)(void* self);
 };

@@ -1,3 +1,5 @@
+#include "core/result/unwrap_failed.h"
+
 #include "core/panicking.h"
 
 #include "core/fmt/format_args.h"

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "core/export.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::core::str::count {

@@ -10,7 +10,7 @@
 #include "std/panicking/panic_count.h"
 #include "std/sys/backtrace.h"
 #include "std/sys/stdio/unix.h"
-#include "std/sys/thread_id.h"
+#include "std/sys/thread/unix.h"
 #include "std/thread/current/id.h"
 #include "std/thread/main_thread.h"
 
@@ -70,7 +70,7 @@ void default_hook(const PanicHookInfo* info) {
 
   auto guard = sys::backtrace::lock();
   Str name = thread_name();
-  u64 tid = sys::thread_id::current_os_id();
+  u64 tid = sys::thread::unix::current_os_id();
   Args<"\nthread '{}' ({}) panicked at {}:\n{}\n"> report{
       arg(&name, core::fmt::display_str), arg(&tid, core::fmt::num::display_u64),
       arg(info->location, core::panic::location::display_location),

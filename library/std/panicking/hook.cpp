@@ -26,20 +26,24 @@ void check_not_panicking() {
 void set_hook(BoxedHook hook) {
   check_not_panicking();
   DynRef<HookVTable> incoming = hook.into_raw();
-  HOOK.lock.write();
-  DynRef<HookVTable> previous = HOOK.custom;
-  HOOK.custom = incoming;
-  HOOK.lock.write_unlock();
+  DynRef<HookVTable> previous;
+  {
+    sys::internal::spin_lock::SpinRwLock::WriteGuard writing = HOOK.lock.write();
+    previous = HOOK.custom;
+    HOOK.custom = incoming;
+  }
   // Destroyed outside the lock: its destructor may panic or take other locks.
   if (previous.vtable != nullptr) BoxedHook::from_raw(previous);
 }
 
 BoxedHook take_hook() {
   check_not_panicking();
-  HOOK.lock.write();
-  DynRef<HookVTable> previous = HOOK.custom;
-  HOOK.custom = DynRef<HookVTable>{nullptr, nullptr};
-  HOOK.lock.write_unlock();
+  DynRef<HookVTable> previous;
+  {
+    sys::internal::spin_lock::SpinRwLock::WriteGuard writing = HOOK.lock.write();
+    previous = HOOK.custom;
+    HOOK.custom = DynRef<HookVTable>{nullptr, nullptr};
+  }
   if (previous.vtable != nullptr) return BoxedHook::from_raw(previous);
   return BoxedHook::from_raw(DynRef<HookVTable>{reinterpret_cast<void*>(usize(1)), &DEFAULT_HOOK_VTABLE});
 }

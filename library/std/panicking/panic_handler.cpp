@@ -1,6 +1,6 @@
 #include "std/panicking/panic_handler.h"
 
-#include "alloc/alloc.h"
+#include "alloc/boxed.h"
 #include "core/any.h"
 #include "core/fmt/formatter.h"
 #include "core/panic/panic_info.h"
@@ -11,17 +11,16 @@ namespace quon::std::panicking::panic_handler {
 
 namespace {
 
+using ::quon::alloc::boxed::AnyBox;
 using ::quon::alloc::string::String;
 using core::any::AnyRef;
 using core::any::any_vtable_of;
-using core::panic::AnyBox;
 
+// A new heap value handed over as its raw pair (the `take_box` side of the payload table).
 template <class T>
-AnyBox box_value(T&& value) {
+AnyRef box_value(T&& value) {
   using V = ::std::remove_cvref_t<T>;
-  void* p = ::quon::alloc::alloc::exchange_malloc(sizeof(V), alignof(V));
-  ::new (p) V(::std::forward<T>(value));
-  return AnyBox{p, &any_vtable_of<V>};
+  return AnyBox::make(::std::forward<T>(value), &any_vtable_of<V>).into_raw();
 }
 
 // StaticStrPayload
@@ -29,7 +28,7 @@ AnyBox box_value(T&& value) {
 core::fmt::Result static_fmt(const void* self, core::fmt::Formatter* f) {
   return f->write_str(static_cast<const StaticStrPayload*>(self)->text);
 }
-AnyBox static_take_box(void* self) { return box_value(static_cast<StaticStrPayload*>(self)->text); }
+AnyRef static_take_box(void* self) { return box_value(static_cast<StaticStrPayload*>(self)->text); }
 AnyRef static_get(void* self) {
   return AnyRef{&static_cast<StaticStrPayload*>(self)->text, &any_vtable_of<Str>};
 }
@@ -54,7 +53,7 @@ core::fmt::Result format_fmt(const void* self, core::fmt::Formatter* f) {
 }
 // Moving out leaves an empty string behind, which the payload's destructor then frees
 // (nothing: an empty string owns no buffer).
-AnyBox format_take_box(void* self) {
+AnyRef format_take_box(void* self) {
   return box_value(::std::move(fill(static_cast<FormatStringPayload*>(self))));
 }
 AnyRef format_get(void* self) {

@@ -12,7 +12,7 @@
 #include "core/fmt/arguments.h"
 #include "core/option.h"
 #include "core/panic/panic_payload.h"
-#include "core/slice.h"
+#include "core/str.h"
 
 namespace quon::std::panicking::panic_handler {
 

@@ -8,10 +8,12 @@ namespace quon::std::panicking::resume_unwind {
 namespace {
 
 core::fmt::Result rewrap_fmt(const void* self, core::fmt::Formatter* f) {
-  return f->write_str(payload_as_str(static_cast<const RewrapBox*>(self)->boxed));
+  return f->write_str(payload_as_str(static_cast<const RewrapBox*>(self)->boxed.get()));
 }
-core::panic::AnyBox rewrap_take_box(void* self) { return static_cast<RewrapBox*>(self)->boxed; }
-core::any::AnyRef rewrap_get(void* self) { return static_cast<RewrapBox*>(self)->boxed; }
+core::any::AnyRef rewrap_take_box(void* self) {
+  return static_cast<RewrapBox*>(self)->boxed.into_raw();
+}
+core::any::AnyRef rewrap_get(void* self) { return static_cast<RewrapBox*>(self)->boxed.get(); }
 Str rewrap_as_str(void*) { return Str{nullptr, 0}; }
 
 }  // namespace

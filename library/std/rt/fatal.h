@@ -1,13 +1,15 @@
-// The fatal runtime error convention: one line "fatal runtime error: <message>, aborting\n"
-// written with the raw standard-error writer, then abort. Nothing is allocated, no lock is
-// taken, nothing unwinds. `QUON_RTABORT("message")` writes a literal message as one piece.
+// The fatal runtime error convention for std code: "fatal runtime error: <message>,
+// aborting\n" on standard error, then abort (the writer itself is the OS layer's,
+// std/sys/pal/unix/fatal.h, which also defines `QUON_RTABORT`). These entry points forward
+// to it unchanged.
 //
 //   QUON_RTABORT("initialization or cleanup bug");
 //   std::rt::rtabort_fmt(&args);   // args already include the prefix and suffix
 #pragma once
 
 #include "core/fmt/arguments.h"
-#include "core/slice.h"
+#include "core/str.h"
+#include "std/sys/pal/unix/fatal.h"
 
 namespace quon::std::rt {
 
@@ -18,6 +20,3 @@ namespace quon::std::rt {
 [[noreturn, gnu::cold]] void rtabort_literal(Str text);
 
 }  // namespace quon::std::rt
-
-#define QUON_RTABORT(msg) \
-  ::quon::std::rt::rtabort_literal(::quon::Str::lit("fatal runtime error: " msg ", aborting\n"))

@@ -2,14 +2,18 @@
 // panic unwound out of it, the owned panic payload. Start-up, main, cleanup and the exit
 // guard each run under one, so that no panic unwinds into the executable's `main`.
 //
+// The payload comes back owned: dropping the error drops the payload (its destructor may
+// panic in turn, so callers drop it under another guard), and a caller that must not drop
+// it leaks it explicitly with `into_raw`.
+//
 //   auto r = std::rt::guard::run([&] { return step(); });
-//   if (r.is_err()) std::rt::handle_rt_panic(r.err());
+//   if (r.is_err()) std::rt::handle_rt_panic(::std::move(r.err()));
 #pragma once
 
 #include <type_traits>
 #include <utility>
 
-#include "core/panic/panic_payload.h"
+#include "alloc/boxed.h"
 #include "core/result.h"
 #include "std/panic.h"
 
@@ -18,15 +22,11 @@ namespace quon::std::rt::guard {
 template <class F>
 using GuardResult = Result<::std::conditional_t<::std::is_void_v<::std::invoke_result_t<F&>>, Unit,
                                                 ::std::invoke_result_t<F&>>,
-                           core::panic::AnyBox>;
+                           ::quon::alloc::boxed::AnyBox>;
 
-// The payload comes back raw: what happens to it (dropped, or leaked because dropping
-// could panic again) is the caller's decision.
 template <class F>
 GuardResult<F> run(F&& f) {
-  auto r = panic::catch_unwind(f);
-  if (r.is_err()) return Err(r.err().into_raw());
-  return Ok(::std::move(r.value()));
+  return panic::catch_unwind(f);
 }
 
 }  // namespace quon::std::rt::guard

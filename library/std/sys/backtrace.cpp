@@ -1,21 +1,14 @@
 #include "std/sys/backtrace.h"
 
-#include "std/sys/sched.h"
-
 namespace quon::std::sys::backtrace {
 
 namespace {
-constinit ::std::atomic<bool> LOCKED{false};
+constinit internal::spin_lock::SpinMutex LOCK;
 }
 
-BacktraceLock lock() {
-  while (LOCKED.exchange(true, ::std::memory_order_acquire)) {
-    while (LOCKED.load(::std::memory_order_relaxed)) sched::yield_now();
-  }
-  return BacktraceLock{};
-}
+BacktraceLock::BacktraceLock() : held_(LOCK.lock()) {}
 
-BacktraceLock::~BacktraceLock() { LOCKED.store(false, ::std::memory_order_release); }
+BacktraceLock lock() { return BacktraceLock{}; }
 
 void __quon_end_short_backtrace(void (*f)(void* data), void* data) {
   f(data);

@@ -1,10 +1,8 @@
 #include "std/sys/exit_guard.h"
 
-#include <errno.h>
-#include <unistd.h>
-
 #include "core/panicking.h"
-#include "core/slice.h"
+#include "core/str.h"
+#include "std/sys/pal/unix/os.h"
 
 namespace quon::std::sys::exit_guard {
 
@@ -15,7 +13,7 @@ constexpr Str REENTRANT_EXIT = "std::process::exit called re-entrantly"_s;
 }
 
 void unique_thread_exit() {
-  void* this_thread = static_cast<void*>(__errno_location());
+  void* this_thread = static_cast<void*>(pal::unix::os::errno_location());
   void* expected = nullptr;
   if (EXITING_THREAD_ID.compare_exchange_strong(expected, this_thread, ::std::memory_order_acq_rel,
                                                 ::std::memory_order_acquire))
@@ -24,7 +22,7 @@ void unique_thread_exit() {
     core::panicking::panic_nounwind(REENTRANT_EXIT);
   }
   // Another thread is inside glibc `exit`; it ends the process, we only wait for that.
-  for (;;) ::pause();
+  for (;;) pal::unix::os::pause();
 }
 
 }  // namespace quon::std::sys::exit_guard

@@ -27,7 +27,7 @@ constexpr core::any::AnyVTable BOMB{{&bomb_drop, sizeof(Marker), alignof(Marker)
 
 [[noreturn]] void unwind_with(const core::any::AnyVTable* table) {
   void* p = __quon_alloc(sizeof(Marker), alignof(Marker));
-  quon::std::panic::resume_unwind(quon::std::panic::OwnedAny::from_raw({p, table}));
+  quon::std::panic::resume_unwind(quon::AnyBox::from_raw({p, table}));
 }
 
 i32 body() {

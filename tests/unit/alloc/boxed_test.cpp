@@ -82,7 +82,7 @@ TEST(DynBox, BlockIsFreedWhenTheValuesDestructorPanics) {
       DynBox<core::any::AnyVTable>::make(PanicsOnDrop{"drop"}, &table).into_raw();
   quon::test::PanicCapture quiet;
   MallocSpy spy;
-  EXPECT_EQ(quiet.caught_text([&] { alloc::boxed::drop_any_box(raw); }), "drop");
+  EXPECT_EQ(quiet.caught_text([&] { AnyBox dropped = AnyBox::from_raw(raw); }), "drop");
   bool freed = false;
   for (::std::size_t i = 0; i < spy.count(); ++i)
     if (spy[i].kind == AllocCall::Free && spy[i].ptr == raw.data) freed = true;
@@ -96,9 +96,7 @@ TEST(DynBox, OwnedCallable) {
   DynBox<Table> b = DynBox<Table>::make(f, &alloc::boxed::fn_vtable_of<decltype(f), int, int>);
   EXPECT_EQ(b.vtable()->call(b.data(), 3), 3);
   EXPECT_EQ(b.vtable()->call(b.data(), 4), 7);
-  core::panic::AnyBox any = DynBox<core::any::AnyVTable>::make(
-      7, &core::any::any_vtable_of<int>).into_raw();
-  alloc::boxed::drop_any_box(any);
+  AnyBox any = AnyBox::make(7, &core::any::any_vtable_of<int>);
 }
 
 }  // namespace

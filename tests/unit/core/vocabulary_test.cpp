@@ -3,7 +3,7 @@
 #include "core/any.h"
 #include "core/option.h"
 #include "core/result.h"
-#include "core/slice.h"
+#include "core/str.h"
 
 using namespace quon;
 

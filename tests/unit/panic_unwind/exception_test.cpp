@@ -22,7 +22,7 @@ struct Attempt {
   TestPayload payload;
   u32 raise_result = 0;
   void* exception = nullptr;
-  AnyBox caught{nullptr, nullptr};
+  RawBox caught{nullptr, nullptr};
 };
 
 void raise_payload(void* data) {
@@ -85,8 +85,8 @@ TEST(QuonExceptionDeathTest, ForeignExceptionIsDeletedThenAborts) {
 }
 
 namespace {
-void announce_delete(quon::std::sys::personality::unwind::ReasonCode,
-                     quon::std::sys::personality::unwind::UnwindException*) {
+void announce_delete(quon::std::sys::pal::unix::unwind::ReasonCode,
+                     quon::std::sys::pal::unix::unwind::UnwindException*) {
   (void)::write(2, "deleted\n", 8);
 }
 }  // namespace
@@ -149,7 +149,7 @@ TEST(QuonException, RaiseWithNoCatchingFrameReportsEndOfStack) {
 }
 
 namespace {
-quon::std::sys::personality::unwind::UnwindException hook_exception{};
+quon::std::sys::pal::unix::unwind::UnwindException hook_exception{};
 // An allocation-error hook that raises (as a panicking hook would).
 void raising_hook(quon::Layout) { _Unwind_RaiseException(&hook_exception); }
 void catch_hook_exception(void* data, void* exception) {

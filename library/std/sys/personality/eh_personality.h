@@ -15,10 +15,10 @@
 
 #include "core/export.h"
 #include "core/types.h"
-#include "std/sys/personality/unwind.h"
+#include "std/sys/pal/unix/unwind.h"
 
-extern "C" QUON_EXPORT quon::std::sys::personality::unwind::ReasonCode quon_eh_personality(
-    quon::i32 version, quon::std::sys::personality::unwind::Action actions,
-    quon::std::sys::personality::unwind::ExceptionClass exception_class,
-    quon::std::sys::personality::unwind::UnwindException* exception,
-    quon::std::sys::personality::unwind::UnwindContext* context);
+extern "C" QUON_EXPORT quon::std::sys::pal::unix::unwind::ReasonCode quon_eh_personality(
+    quon::i32 version, quon::std::sys::pal::unix::unwind::Action actions,
+    quon::std::sys::pal::unix::unwind::ExceptionClass exception_class,
+    quon::std::sys::pal::unix::unwind::UnwindException* exception,
+    quon::std::sys::pal::unix::unwind::UnwindContext* context);

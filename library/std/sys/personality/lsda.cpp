@@ -1,8 +1,15 @@
 #include "std/sys/personality/lsda.h"
 
+#include "core/internal/byte_reader.h"
+
 namespace quon::std::sys::personality::lsda {
 
 namespace {
+
+namespace byte_reader = core::internal::byte_reader;
+using byte_reader::ByteReader;
+using byte_reader::DW_EH_PE_omit;
+
 Result<EHAction, Unit> action(EHActionKind kind, usize landing_pad = 0) {
   return Ok(EHAction{kind, landing_pad});
 }
@@ -14,80 +21,6 @@ Option<const u8*> offset_from(const u8* base, u64 offset) {
   return base + usize(offset);
 }
 }  // namespace
-
-Result<usize, Unit> read_encoded_offset(ByteReader& reader, u8 encoding) {
-  if (encoding & 0xf0) return Err(Unit{});
-  switch (encoding) {
-    case DW_EH_PE_absptr:
-    case DW_EH_PE_udata4:
-    case DW_EH_PE_sdata4:
-      return Ok(usize(reader.read<u32>()));
-    case DW_EH_PE_uleb128:
-      return Ok(usize(reader.read_uleb128()));
-    case DW_EH_PE_udata2:
-      return Ok(usize(reader.read<u16>()));
-    case DW_EH_PE_sdata2:
-      return Ok(usize(isize(reader.read<i16>())));
-    case DW_EH_PE_udata8:
-    case DW_EH_PE_sdata8:
-      return Ok(usize(reader.read<u64>()));
-    case DW_EH_PE_sleb128:
-      return Ok(usize(reader.read_sleb128()));
-    default:
-      return Err(Unit{});
-  }
-}
-
-Result<usize, Unit> read_encoded_pointer(ByteReader& reader, const EHContext& ctx,
-                                         u8 encoding) {
-  if (encoding == DW_EH_PE_omit) return Err(Unit{});
-
-  usize base;
-  switch (encoding & 0x70) {
-    case DW_EH_PE_absptr:
-      base = 0;
-      break;
-    case DW_EH_PE_pcrel:
-      base = reinterpret_cast<usize>(reader.ptr);
-      break;
-    case DW_EH_PE_textrel:
-      base = ctx.text_start;
-      break;
-    case DW_EH_PE_datarel:
-      base = ctx.data_start;
-      break;
-    case DW_EH_PE_funcrel:
-      if (ctx.func_start == 0) return Err(Unit{});
-      base = ctx.func_start;
-      break;
-    case DW_EH_PE_aligned: {
-      usize at = reinterpret_cast<usize>(reader.ptr);
-      usize aligned = (at + (sizeof(usize) - 1)) & ~(sizeof(usize) - 1);
-      reader.ptr += aligned - at;
-      base = 0;
-      break;
-    }
-    default:
-      return Err(Unit{});
-  }
-
-  usize result;
-  if (base == 0) {
-    // Without a base the value is the address itself, stored as a raw pointer.
-    if ((encoding & 0x0f) != DW_EH_PE_absptr) return Err(Unit{});
-    result = reader.read<usize>();
-  } else {
-    Result<usize, Unit> offset = read_encoded_offset(reader, encoding & 0x0f);
-    if (offset.is_err()) return Err(Unit{});
-    result = base + offset.value();
-  }
-
-  if (encoding & DW_EH_PE_indirect) {
-    if (result == 0) return Err(Unit{});
-    result = *reinterpret_cast<const usize*>(result);
-  }
-  return Ok(result);
-}
 
 Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action_entry,
                                            usize landing_pad, const u8* action_end) {
@@ -111,7 +44,9 @@ Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx) {
   u8 lpad_base_encoding = reader.read<u8>();
   usize lpad_base = ctx.func_start;
   if (lpad_base_encoding != DW_EH_PE_omit) {
-    Result<usize, Unit> base = read_encoded_pointer(reader, ctx, lpad_base_encoding);
+    Result<usize, Unit> base = byte_reader::read_encoded_pointer(
+        reader, byte_reader::PointerBases{ctx.func_start, ctx.text_start, ctx.data_start},
+        lpad_base_encoding);
     if (base.is_err()) return Err(Unit{});
     lpad_base = base.value();
   }
@@ -144,9 +79,9 @@ Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx) {
   // A record that does not end inside the call-site table is malformed.
   reader.end = action_table;
   while (reader.ptr < action_table) {
-    Result<usize, Unit> cs_start = read_encoded_offset(reader, call_site_encoding);
-    Result<usize, Unit> cs_len = read_encoded_offset(reader, call_site_encoding);
-    Result<usize, Unit> cs_lpad = read_encoded_offset(reader, call_site_encoding);
+    Result<usize, Unit> cs_start = byte_reader::read_encoded_offset(reader, call_site_encoding);
+    Result<usize, Unit> cs_len = byte_reader::read_encoded_offset(reader, call_site_encoding);
+    Result<usize, Unit> cs_lpad = byte_reader::read_encoded_offset(reader, call_site_encoding);
     u64 cs_action_entry = reader.read_uleb128();
     if (reader.overrun || cs_start.is_err() || cs_len.is_err() || cs_lpad.is_err())
       return Err(Unit{});

@@ -20,30 +20,8 @@
 #include "core/option.h"
 #include "core/result.h"
 #include "core/types.h"
-#include "std/sys/personality/reader.h"
 
 namespace quon::std::sys::personality::lsda {
-
-using reader::ByteReader;
-
-// Pointer encodings: the low nibble is the value's format, bits 4-6 its base, bit 7
-// indirection.
-inline constexpr u8 DW_EH_PE_omit = 0xff;
-inline constexpr u8 DW_EH_PE_absptr = 0x00;
-inline constexpr u8 DW_EH_PE_uleb128 = 0x01;
-inline constexpr u8 DW_EH_PE_udata2 = 0x02;
-inline constexpr u8 DW_EH_PE_udata4 = 0x03;
-inline constexpr u8 DW_EH_PE_udata8 = 0x04;
-inline constexpr u8 DW_EH_PE_sleb128 = 0x09;
-inline constexpr u8 DW_EH_PE_sdata2 = 0x0a;
-inline constexpr u8 DW_EH_PE_sdata4 = 0x0b;
-inline constexpr u8 DW_EH_PE_sdata8 = 0x0c;
-inline constexpr u8 DW_EH_PE_pcrel = 0x10;
-inline constexpr u8 DW_EH_PE_textrel = 0x20;
-inline constexpr u8 DW_EH_PE_datarel = 0x30;
-inline constexpr u8 DW_EH_PE_funcrel = 0x40;
-inline constexpr u8 DW_EH_PE_aligned = 0x50;
-inline constexpr u8 DW_EH_PE_indirect = 0x80;
 
 // The frame facts the table is interpreted against. `ip` already points inside the
 // call instruction (the caller subtracted 1 from a return address).
@@ -76,14 +54,5 @@ Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx);
 // record must end before `action_end` (the type table's base) unless that is null.
 Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action_entry,
                                            usize landing_pad, const u8* action_end = nullptr);
-
-// An offset in one of the fixed or LEB128 formats (low nibble of `encoding`; the high
-// nibble must be 0), truncated to the address width.
-Result<usize, Unit> read_encoded_offset(ByteReader& reader, u8 encoding);
-
-// A pointer with its base applied (absolute, pc-, text-, data-, function-relative or
-// aligned) and, for indirect encodings, loaded through.
-Result<usize, Unit> read_encoded_pointer(ByteReader& reader, const EHContext& ctx,
-                                         u8 encoding);
 
 }  // namespace quon::std::sys::personality::lsda

@@ -8,7 +8,7 @@
 
 #include "core/fmt/arguments.h"
 #include "core/fmt/formatter.h"
-#include "core/slice.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::std::sys::stdio::unix {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "std/sys/personality/unwind.h"
+#include "std/sys/pal/unix/unwind.h"
 
 using quon::core::intrinsics::abort_on_unwind;
 using quon::core::intrinsics::UnwindGuard;
-namespace unwind = quon::std::sys::personality::unwind;
+namespace unwind = quon::std::sys::pal::unix::unwind;
 
 namespace {
 

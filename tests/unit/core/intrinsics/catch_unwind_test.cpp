@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "std/sys/personality/unwind.h"
+#include "std/sys/pal/unix/unwind.h"
 
 using namespace quon;
-namespace unwind = quon::std::sys::personality::unwind;
+namespace unwind = quon::std::sys::pal::unix::unwind;
 
 namespace {
 

@@ -4,11 +4,14 @@
 #include <string>
 
 #include "alloc/string.h"
+#include "core/cell/borrow_panics.h"
 #include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
+#include "core/option/unwrap_failed.h"
 #include "core/panic/panic_info.h"
 #include "core/panicking.h"
 #include "core/panicking/panic_const.h"
+#include "core/result/unwrap_failed.h"
 #include "core/slice/copy_from_slice.h"
 #include "core/slice/index.h"
 #include "core/slice/sort/shared/smallsort.h"

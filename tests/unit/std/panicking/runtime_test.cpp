@@ -13,13 +13,15 @@
 #include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/panicking.h"
-#include "support/panic_capture.h"
-#include "std/panicking/begin_panic.h"
+#include "std/panic/panic_any.h"
+#include "std/panicking/begin_panic_payload.h"
 #include "std/panicking/panic_count.h"
+#include "support/panic_capture.h"
 
 using namespace quon::test::panic_names;
 namespace panicking = quon::std::panicking;
 namespace panic = quon::std::panic;
+using quon::AnyBox;
 using panicking::panic_count::GLOBAL_PANIC_COUNT;
 
 namespace {
@@ -35,7 +37,7 @@ struct DropCounter {
   core::panicking::panic_fmt(a.get(), QUON_HERE);
 }
 
-bool holds(const panic::OwnedAny& b, core::any::TypeId id) { return b.get().vtable->type_id(b.get().data) == id; }
+bool holds(const AnyBox& b, core::any::TypeId id) { return b.get().vtable->type_id(b.get().data) == id; }
 
 }  // namespace
 
@@ -98,7 +100,7 @@ TEST(PanicRuntime, ReturnsTheValueWhenNothingPanics) {
 
 TEST(PanicRuntime, ResumeUnwindHandsBackTheSameStringWithoutTheHook) {
   test::PanicCapture cap;
-  panic::OwnedAny boxed = panic::OwnedAny::make(alloc::string::String::from("again"_s),
+  AnyBox boxed = AnyBox::make(alloc::string::String::from("again"_s),
                                                 &core::any::any_vtable_of<alloc::string::String>);
   void* original = boxed.get().data;
   auto r = panic::catch_unwind([&] { panic::resume_unwind(std::move(boxed)); });

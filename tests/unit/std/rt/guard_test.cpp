@@ -26,8 +26,7 @@ TEST(RtGuard, GivesTheResultOrTheOwnedPayload) {
     quon::core::panicking::panic("step failed"_s, QUON_HERE);
   });
   ASSERT_TRUE(failed.is_err());
-  Str text = quon::std::panicking::payload_as_str(failed.err());
+  Str text = quon::std::panicking::payload_as_str(failed.err().get());
   EXPECT_EQ(std::string(text.ptr, text.len), "step failed");
   EXPECT_EQ(cap.record.calls, 1);  // the hook ran before unwinding reached the guard
-  quon::alloc::boxed::drop_any_box(failed.err());
 }

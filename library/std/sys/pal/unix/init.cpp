@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include "core/panic/location.h"
-#include "std/rt/fatal.h"
 #include "core/panicking.h"
 #include "std/sys/args/unix.h"
 #include "std/sys/pal/unix/abort.h"
+#include "std/sys/pal/unix/fatal.h"
 
 namespace quon::std::sys::pal::unix {
 

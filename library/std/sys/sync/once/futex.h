@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-#include "core/dyn.h"
+#include "core/dynamic.h"
 #include "core/export.h"
 #include "core/types.h"
 

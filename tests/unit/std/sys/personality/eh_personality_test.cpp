@@ -11,7 +11,7 @@ using quon::u32;
 using quon::usize;
 using namespace test_payload;
 using quon::core::intrinsics::catch_unwind;
-namespace unwind = quon::std::sys::personality::unwind;
+namespace unwind = quon::std::sys::pal::unix::unwind;
 
 namespace {
 
@@ -34,7 +34,7 @@ struct Through {
   LandingRecord rec;
   int frame_result = -1;
   void* exception = nullptr;
-  AnyBox caught{nullptr, nullptr};
+  RawBox caught{nullptr, nullptr};
 };
 Through through(FrameFn frame) {
   Through t;

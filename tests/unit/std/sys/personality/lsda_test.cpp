@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/internal/byte_reader.h"
+
 using namespace quon;
 using namespace quon::std::sys::personality::lsda;
+using namespace quon::core::internal::byte_reader;  // the DW_EH_PE_* encodings
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "std/sys/personality/reader.h"
+#include "core/internal/byte_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 using quon::i64;
 using quon::u64;
 using quon::u8;
-using quon::std::sys::personality::reader::ByteReader;
+using quon::core::internal::byte_reader::ByteReader;
 
 TEST(ByteReader, Leb128) {
   struct Case {

@@ -1,5 +1,6 @@
-#include "std/sys/thread_id.h"
+#include "std/sys/thread/unix.h"
 
+#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -8,7 +9,7 @@
 extern "C" pid_t gettid(void) noexcept;
 #pragma weak gettid
 
-namespace quon::std::sys::thread_id {
+namespace quon::std::sys::thread::unix {
 
 namespace {
 constexpr long SYS_GETTID = 224;
@@ -20,4 +21,6 @@ u64 current_os_id() {
   return u64(i64(tid));
 }
 
-}  // namespace quon::std::sys::thread_id
+void yield_now() { ::sched_yield(); }
+
+}  // namespace quon::std::sys::thread::unix

@@ -1,4 +1,5 @@
 // The payload of `begin_panic` and `panic_any`: the panic value itself, given up once.
+// (`begin_panic` is a function, so its payload module is the sibling `begin_panic_payload`.)
 //
 // `Payload<T>` holds the value until the unwinder takes it (`take_box`); asking for it
 // again, or formatting it after that, aborts the process, since the panic can no longer
@@ -12,13 +13,12 @@
 #include <new>
 #include <utility>
 
-#include "alloc/alloc.h"
+#include "alloc/boxed.h"
 #include "core/any.h"
 #include "core/option.h"
 #include "core/panic/panic_payload.h"
 #include "std/panicking.h"
 #include "std/process.h"
-#include "std/sys/backtrace.h"
 
 namespace quon::std::panicking::begin_panic_payload {
 
@@ -40,12 +40,12 @@ struct Payload {
   static core::fmt::Result fmt(const void* p, core::fmt::Formatter* f) {
     return f->write_str(payload_as_str(get(const_cast<void*>(p))));
   }
-  static core::panic::AnyBox take_box(void* p) {
+  // Ownership leaves through the table as the raw pair of a new box.
+  static core::any::AnyRef take_box(void* p) {
     T v = ::std::move(value(p));
     self(p)->inner.reset();
-    void* box = ::quon::alloc::alloc::exchange_malloc(sizeof(T), alignof(T));
-    ::new (box) T(::std::move(v));
-    return core::panic::AnyBox{box, &core::any::any_vtable_of<T>};
+    return ::quon::alloc::boxed::AnyBox::make(::std::move(v), &core::any::any_vtable_of<T>)
+        .into_raw();
   }
   static core::any::AnyRef get(void* p) {
     return core::any::AnyRef{&value(p), &core::any::any_vtable_of<T>};
@@ -61,23 +61,3 @@ constinit const core::panic::PanicPayloadVTable Payload<T>::VTABLE{
     Payload<T>::as_str};
 
 }  // namespace quon::std::panicking::begin_panic_payload
-
-namespace quon::std::panic {
-// Panics with `value` as the payload (unwinding; the hook sees the value). Like
-// `begin_panic`, it runs inside the short-backtrace end marker.
-template <class T>
-[[noreturn]] void panic_any(T value, const Location* location) {
-  struct Args {
-    T* value;
-    const Location* location;
-  } args{&value, location};
-  sys::backtrace::__quon_end_short_backtrace(
-      [](void* p) {
-        auto* a = static_cast<Args*>(p);
-        panicking::begin_panic_payload::Payload<T> payload{::std::move(*a->value)};
-        panicking::panic_with_hook(payload.as_panic_payload(), a->location, true, false);
-      },
-      &args);
-  __builtin_unreachable();
-}
-}  // namespace quon::std::panic

@@ -1,4 +1,6 @@
-// The platform unwinder's interface (libgcc_s), as far as the panic runtime uses it.
+// The platform unwinder's interface (libgcc_s), as far as the library uses it. It belongs
+// to the platform layer, not to any one user: the personality routine, panic_unwind's
+// exception object and, later, stack walking all include it from here.
 //
 // The unwinder walks the stack in two phases — search, then cleanup — and calls the
 // personality routine named in each frame's unwind information. It passes exceptions
@@ -12,7 +14,7 @@
 
 #include "core/types.h"
 
-namespace quon::std::sys::personality::unwind {
+namespace quon::std::sys::pal::unix::unwind {
 
 // What the unwinder and the personality routine tell each other.
 enum ReasonCode : u32 {
@@ -57,12 +59,12 @@ struct UnwindContext;
 // eax (0) and the type selector in edx (2).
 inline constexpr int UNWIND_DATA_REG[2] = {0, 2};
 
-}  // namespace quon::std::sys::personality::unwind
+}  // namespace quon::std::sys::pal::unix::unwind
 
 extern "C" {
-using quon_unwind_exception = quon::std::sys::personality::unwind::UnwindException;
-using quon_unwind_context = quon::std::sys::personality::unwind::UnwindContext;
-using quon_unwind_reason = quon::std::sys::personality::unwind::ReasonCode;
+using quon_unwind_exception = quon::std::sys::pal::unix::unwind::UnwindException;
+using quon_unwind_context = quon::std::sys::pal::unix::unwind::UnwindContext;
+using quon_unwind_reason = quon::std::sys::pal::unix::unwind::ReasonCode;
 
 // Starts the two-phase unwind; returns only when it could not start (no handler: 5,
 // a personality error: 3).

@@ -1,0 +1,109 @@
+// A forward-only reader over DWARF-encoded bytes, and the DWARF pointer encodings read
+// through it. Exception tables (the personality routine) and debugging information (the
+// symboliser) are both read with it; it needs neither heap nor OS.
+//
+// Some inputs carry no overall length, but parts of them have a known end (the call-site
+// table of an exception table ends where its length says). A reader given that `end` never
+// reads at or past it: a read that would cross it yields 0, leaves `ptr` at `end` and sets
+// `overrun`, which the caller checks once after a group of reads. With `end` null the
+// caller vouches that the bytes are there. Fixed-size values are read unaligned in the
+// target's byte order; ULEB128 and SLEB128 are read 7 bits per byte, least significant
+// group first, into 64 bits (groups past the 64th bit are dropped).
+//
+// Encoded values: the low nibble of an encoding byte is the value's format, bits 4-6 its
+// base, bit 7 indirection. `read_encoded_offset` reads a plain value in one of the formats;
+// `read_encoded_pointer` also applies the base and loads through indirect pointers. Every
+// unsupported encoding is an error.
+//
+//   ByteReader r{table};
+//   u8 encoding = r.read<u8>();   u64 length = r.read_uleb128();
+//   ByteReader sites{r.ptr, r.ptr + length};   ...   if (sites.overrun) ...malformed...
+//   Result<usize, Unit> p = read_encoded_pointer(r, PointerBases{func, text, data}, 0x1b);
+#pragma once
+
+#include "core/result.h"
+#include "core/types.h"
+
+namespace quon::core::internal::byte_reader {
+
+struct ByteReader {
+  const u8* ptr;
+  const u8* end = nullptr;  // one past the last readable byte; null: unbounded
+  bool overrun = false;     // a read would have crossed `end`
+
+  template <class T>
+  T read() {
+    T value{};
+    if (!available(sizeof(T))) return value;
+    __builtin_memcpy(&value, ptr, sizeof(T));
+    ptr += sizeof(T);
+    return value;
+  }
+
+  u64 read_uleb128() { return read_leb128(false); }
+  i64 read_sleb128() { return i64(read_leb128(true)); }
+
+ private:
+  // Whether `n` more bytes may be read; if not, the reader is marked as overrun.
+  bool available(usize n) {
+    if (end == nullptr) return true;
+    if (ptr < end && usize(end - ptr) >= n) return true;
+    overrun = true;
+    ptr = end;
+    return false;
+  }
+
+  u64 read_leb128(bool is_signed) {
+    u64 result = 0;
+    unsigned shift = 0;
+    u8 byte;
+    do {
+      if (!available(1)) return 0;
+      byte = *ptr++;
+      if (shift < 64) result |= u64(byte & 0x7f) << shift;
+      shift += 7;
+    } while (byte & 0x80);
+    // The last group's top bit is the sign.
+    if (is_signed && shift < 64 && (byte & 0x40)) result |= ~u64(0) << shift;
+    return result;
+  }
+};
+
+// Pointer encodings: the format in the low nibble, the base in bits 4-6, indirection in
+// bit 7; 0xff says the value is omitted.
+inline constexpr u8 DW_EH_PE_omit = 0xff;
+inline constexpr u8 DW_EH_PE_absptr = 0x00;
+inline constexpr u8 DW_EH_PE_uleb128 = 0x01;
+inline constexpr u8 DW_EH_PE_udata2 = 0x02;
+inline constexpr u8 DW_EH_PE_udata4 = 0x03;
+inline constexpr u8 DW_EH_PE_udata8 = 0x04;
+inline constexpr u8 DW_EH_PE_sleb128 = 0x09;
+inline constexpr u8 DW_EH_PE_sdata2 = 0x0a;
+inline constexpr u8 DW_EH_PE_sdata4 = 0x0b;
+inline constexpr u8 DW_EH_PE_sdata8 = 0x0c;
+inline constexpr u8 DW_EH_PE_pcrel = 0x10;
+inline constexpr u8 DW_EH_PE_textrel = 0x20;
+inline constexpr u8 DW_EH_PE_datarel = 0x30;
+inline constexpr u8 DW_EH_PE_funcrel = 0x40;
+inline constexpr u8 DW_EH_PE_aligned = 0x50;
+inline constexpr u8 DW_EH_PE_indirect = 0x80;
+
+// The bases an encoded pointer may be relative to (pc-relative values use the reader's
+// own position). A text or data base of 0 means none is known: such values must then be
+// raw pointers. A function start of 0 makes function-relative values an error.
+struct PointerBases {
+  usize func_start;
+  usize text_start;
+  usize data_start;
+};
+
+// An offset in one of the fixed or LEB128 formats (low nibble of `encoding`; the high
+// nibble must be 0), truncated to the address width.
+Result<usize, Unit> read_encoded_offset(ByteReader& reader, u8 encoding);
+
+// A pointer with its base applied (absolute, pc-, text-, data-, function-relative or
+// aligned), with wrapping arithmetic, and for indirect encodings loaded through.
+Result<usize, Unit> read_encoded_pointer(ByteReader& reader, const PointerBases& bases,
+                                         u8 encoding);
+
+}  // namespace quon::core::internal::byte_reader
