@@ -10,7 +10,7 @@
 // also runs cleanups for a foreign (Quon) exception.
 #include "std/sys/personality/eh_personality.h"
 
-using namespace quon::std::sys::personality;
+namespace unwind = quon::std::sys::pal::unix::unwind;
 
 extern "C" [[gnu::visibility("hidden")]] unwind::ReasonCode __gxx_personality_v0(
     quon::i32 version, unwind::Action actions, unwind::ExceptionClass exception_class,

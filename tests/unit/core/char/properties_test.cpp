@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../unicode/ucd_extract.h"
+#include "support/ucd_extract.h"
 #include "core/char/methods.h"
 
 using namespace quon;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ucd_extract.h"
+#include "support/ucd_extract.h"
 
 using namespace quon;
 using quon::test::UcdExtract;

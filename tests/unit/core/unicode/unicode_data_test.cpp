@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/unicode/printable.h"
-#include "ucd_extract.h"
+#include "support/ucd_extract.h"
 
 using namespace quon;
 using namespace quon::core::unicode;

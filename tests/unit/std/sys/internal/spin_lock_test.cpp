@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../panicking/panic_capture.h"
+#include "support/panic_capture.h"
 
 using namespace quon::test::panic_names;
 using quon::std::sys::internal::spin_lock::SpinMutex;
