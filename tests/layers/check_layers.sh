@@ -91,38 +91,9 @@ while IFS= read -r -d '' file; do
   done < "$file"
 done < <(find "$root" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' -o -name '*.inc' \) -print0 | sort -z)
 
-known=()
-if [[ -n "$allow_file" ]]; then
-  while IFS= read -r entry; do
-    [[ -z "$entry" || "$entry" == \#* ]] && continue
-    known+=("$entry")
-  done < "$allow_file"
-fi
-
-fail=0
-for v in "${violations[@]}"; do
-  is_known=0
-  for k in "${known[@]}"; do
-    # An entry names the file and the include; the reason in parentheses is not part of it.
-    [[ "${v% (*}" == "$k" ]] && { is_known=1; break; }
-  done
-  if [[ $is_known -eq 1 ]]; then
-    echo "known layer violation: $v"
-  else
-    echo "layer violation: $v"
-    fail=1
-  fi
-done
-for k in "${known[@]}"; do
-  found=0
-  for v in "${violations[@]}"; do
-    [[ "${v% (*}" == "$k" ]] && { found=1; break; }
-  done
-  if [[ $found -eq 0 ]]; then
-    echo "stale entry in $allow_file (no longer a violation, remove it): $k"
-    fail=1
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/allow_list.sh"
+judge_violations "$allow_file" reason "layer violation" "known layer violation" "${violations[@]}"
+fail=$judged_failures
 
 [[ $fail -eq 0 ]] && echo "layers ok: ${#violations[@]} known violation(s)"
 exit $fail

@@ -51,24 +51,9 @@ for l in $layers; do
   done
 done
 
-known=()
-if [[ -n "$allow_file" ]]; then
-  while IFS= read -r entry; do
-    [[ -z "$entry" || "$entry" == \#* ]] && continue
-    known+=("$entry")
-  done < "$allow_file"
-fi
-fail=0
-for v in "${violations[@]}"; do
-  is_known=0
-  for k in "${known[@]}"; do [[ "$v" == "$k" ]] && { is_known=1; break; }; done
-  if [[ $is_known -eq 1 ]]; then echo "known upward reference: $v"
-  else echo "upward reference outside the C-ABI hooks: $v"; fail=1; fi
-done
-for k in "${known[@]}"; do
-  found=0
-  for v in "${violations[@]}"; do [[ "$v" == "$k" ]] && { found=1; break; }; done
-  [[ $found -eq 1 ]] || { echo "stale entry in $allow_file (remove it): $k"; fail=1; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/allow_list.sh"
+judge_violations "$allow_file" whole "upward reference outside the C-ABI hooks" \
+  "known upward reference" "${violations[@]}"
+fail=$judged_failures
 [[ $fail -eq 0 ]] && echo "layer links ok: ${#violations[@]} known upward reference(s)"
 exit $fail
