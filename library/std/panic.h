@@ -90,8 +90,8 @@ auto catch_unwind(F&& f) {
       [](void* d, void* exception) {
         static_cast<State*>(d)->payload = panicking::catch_unwind::cleanup(exception);
       });
-  if (caught != 0) return Result<R, OwnedAny>(Err(OwnedAny::from_raw(state.payload)));
-  return Result<R, OwnedAny>(Ok(::std::move(*state.result)));
+  if (caught != 0) return core::result::Result<R, OwnedAny>(Err(OwnedAny::from_raw(state.payload)));
+  return core::result::Result<R, OwnedAny>(Ok(::std::move(*state.result)));
 }
 
 }  // namespace quon::std::panic

@@ -4,6 +4,7 @@
 
 using namespace quon;
 using namespace quon::std::sys::personality;
+using quon::core::result::Result;
 using lsda::EHAction;
 using lsda::EHActionKind;
 using lsda::EHContext;

@@ -2,6 +2,8 @@
 
 namespace quon::std::sys::personality::lsda {
 
+using core::result::Result;
+
 namespace {
 Result<EHAction, Unit> action(EHActionKind kind, usize landing_pad = 0) {
   return Ok(EHAction{kind, landing_pad});

@@ -69,21 +69,21 @@ struct EHAction {
 };
 
 // The action for `ctx.ip` in the table at `lsda` (null: no table, None).
-Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx);
+core::result::Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx);
 
 // The action of a covering call-site record: entry 0 is a cleanup; otherwise the first
 // action record (at action_table + entry - 1) holds the type filter that decides. The
 // record must end before `action_end` (the type table's base) unless that is null.
-Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action_entry,
+core::result::Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action_entry,
                                            usize landing_pad, const u8* action_end = nullptr);
 
 // An offset in one of the fixed or LEB128 formats (low nibble of `encoding`; the high
 // nibble must be 0), truncated to the address width.
-Result<usize, Unit> read_encoded_offset(ByteReader& reader, u8 encoding);
+core::result::Result<usize, Unit> read_encoded_offset(ByteReader& reader, u8 encoding);
 
 // A pointer with its base applied (absolute, pc-, text-, data-, function-relative or
 // aligned) and, for indirect encodings, loaded through.
-Result<usize, Unit> read_encoded_pointer(ByteReader& reader, const EHContext& ctx,
+core::result::Result<usize, Unit> read_encoded_pointer(ByteReader& reader, const EHContext& ctx,
                                          u8 encoding);
 
 }  // namespace quon::std::sys::personality::lsda

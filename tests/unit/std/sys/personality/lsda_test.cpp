@@ -7,6 +7,7 @@
 #include <vector>
 
 using namespace quon;
+using quon::core::result::Result;
 using namespace quon::std::sys::personality::lsda;
 
 namespace {
