@@ -17,7 +17,7 @@ set(QUON_CLIENT_LINK_FLAGS -m32)
 install(TARGETS quonstd LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # Globbed at install time, so a header that moves or appears is installed where it is.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/library/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quon
-        FILES_MATCHING PATTERN "*.h" EXCLUDE_EMPTY_DIRECTORIES)
+        FILES_MATCHING PATTERN "*.h")
 install(FILES ${PROJECT_SOURCE_DIR}/support/quon_main.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quon)
 
