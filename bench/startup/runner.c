@@ -1,9 +1,9 @@
 // Times whole processes: runs two programs alternately (a pair per round, the order
 // swapped every round so neither always runs on a warmer cache), each from spawn to
-// reaped exit, and prints the median wall time of each and their ratio. Output of the
-// programs goes to /dev/null.
+// reaped exit, and prints the median wall time of each and their ratio under LABEL
+// (default "quon/c startup"). Output of the programs goes to /dev/null.
 //
-//   runner ROUNDS PROGRAM PEER
+//   runner ROUNDS PROGRAM PEER [LABEL]
 //   median PROGRAM: 412 us, PEER: 355 us
 //   ratio quon/c startup: 1.16
 #define _GNU_SOURCE
@@ -51,10 +51,11 @@ static double median(long long* v, int n) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: %s ROUNDS PROGRAM PEER\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    fprintf(stderr, "usage: %s ROUNDS PROGRAM PEER [LABEL]\n", argv[0]);
     return 2;
   }
+  const char* label = argc == 5 ? argv[4] : "quon/c startup";
   int rounds = atoi(argv[1]);
   if (rounds < 1) rounds = 1;
   posix_spawn_file_actions_t io;
@@ -78,6 +79,6 @@ int main(int argc, char** argv) {
   }
   double ma = median(a, rounds), mb = median(b, rounds);
   printf("median %s: %.0f us, %s: %.0f us\n", argv[2], ma / 1000, argv[3], mb / 1000);
-  printf("ratio quon/c startup: %.2f\n", ma / mb);
+  printf("ratio %s: %.2f\n", label, ma / mb);
   return 0;
 }
