@@ -7,6 +7,14 @@
 //   quon::usize n = s.len;   quon::u8 result = 0;
 #pragma once
 
+// GNU dialects (-std=gnu++20, CMake's default unless CXX_EXTENSIONS is OFF) predefine
+// `unix`, `linux` and `i386` as macros, and `unix` is a module of this library
+// (`std::sys::pal::unix`): say so here, where every header starts, rather than fail deep
+// inside one.
+#if defined(unix) || defined(linux) || defined(i386)
+#error "the Quon headers need strict C++20 (-std=c++20, not -std=gnu++20): GNU mode defines 'unix' as a macro"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 

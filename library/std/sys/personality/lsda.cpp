@@ -4,6 +4,8 @@
 
 namespace quon::std::sys::personality::lsda {
 
+using core::result::Result;
+
 namespace {
 
 namespace byte_reader = core::internal::byte_reader;

@@ -47,12 +47,12 @@ struct EHAction {
 };
 
 // The action for `ctx.ip` in the table at `lsda` (null: no table, None).
-Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx);
+core::result::Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx);
 
 // The action of a covering call-site record: entry 0 is a cleanup; otherwise the first
 // action record (at action_table + entry - 1) holds the type filter that decides. The
 // record must end before `action_end` (the type table's base) unless that is null.
-Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action_entry,
+core::result::Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action_entry,
                                            usize landing_pad, const u8* action_end = nullptr);
 
 }  // namespace quon::std::sys::personality::lsda

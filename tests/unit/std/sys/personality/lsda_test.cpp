@@ -9,6 +9,7 @@
 #include "core/internal/byte_reader.h"
 
 using namespace quon;
+using quon::core::result::Result;
 using namespace quon::std::sys::personality::lsda;
 using namespace quon::core::internal::byte_reader;  // the DW_EH_PE_* encodings
 
