@@ -89,19 +89,15 @@ class [[nodiscard]] Result {
 // The short names every layer uses. `Result` itself is not among them: `quon::Result`
 // would make `Result` ambiguous wherever `core::fmt` (whose `Result` is the formatting
 // result) is also in scope, as in a program that says `using namespace quon;` and
-// `using namespace quon::core::fmt;`; programs write `core::result::Result<T, E>`. Library
-// code may still say `Result`: each layer declares the short name in its own namespace,
-// which a program's `using namespace quon;` does not reach, and inside `core::fmt` the
-// formatting result, declared nearer, wins as it should.
+// `using namespace quon::core::fmt;`. Write `core::Result<T, E>` (or
+// `core::result::Result<T, E>`); code inside `quon::core` may say `Result`, which a program's
+// `using namespace quon;` does not reach, and inside `core::fmt` the formatting result,
+// declared nearer, wins as it should. (No alias goes into `quon::alloc` or `quon::std` here:
+// declaring those namespaces in every translation unit would make `std::` ambiguous for a
+// program that says `using namespace quon;`.)
 namespace quon::core {
 using result::Result;
 }  // namespace quon::core
-namespace quon::alloc {
-using core::result::Result;
-}  // namespace quon::alloc
-namespace quon::std {
-using core::result::Result;
-}  // namespace quon::std
 
 namespace quon {
 using core::result::Err;
