@@ -5,19 +5,21 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-// Present in glibc 2.30 and later; a weak reference resolves to null where it is absent.
-extern "C" pid_t gettid(void) noexcept;
-#pragma weak gettid
+#include "std/sys/pal/unix/weak.h"
 
 namespace quon::std::sys::thread::unix {
 
 namespace {
 constexpr long SYS_GETTID = 224;
 static_assert(SYS_GETTID == SYS_gettid);
+
+// Present in glibc 2.30 and later.
+constinit pal::unix::weak::Weak<pid_t() noexcept> GETTID{"gettid", "GLIBC_2.30"};
 }  // namespace
 
 u64 current_os_id() {
-  i32 tid = (&gettid != nullptr) ? i32(gettid()) : i32(syscall(SYS_GETTID));
+  auto* entry = GETTID.get();
+  i32 tid = (entry != nullptr) ? i32(entry()) : i32(syscall(SYS_GETTID));
   return u64(i64(tid));
 }
 

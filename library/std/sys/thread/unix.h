@@ -1,8 +1,8 @@
 // The Linux side of threads: the calling thread's kernel id, and giving up the processor.
 //
 // `current_os_id` is what `gettid` returns, for messages that name the thread (the default
-// panic output). glibc's `gettid` is bound weakly: older C libraries lack it, and then the
-// raw system call answers instead. The value is the signed 32-bit kernel id widened with
+// panic output). glibc's `gettid` is an optional entry (std/sys/pal/unix/weak.h): older C
+// libraries lack it, and then the raw system call answers instead. The value is the signed 32-bit kernel id widened with
 // sign extension. `yield_now` is `sched_yield` with its result ignored; the library's
 // spinning locks back off with it.
 //
