@@ -36,3 +36,11 @@ TEST(ThreadNames, MainIsDerivedOthersAreUnnamed) {
   EXPECT_TRUE(r.exited_with(0)) << r.describe() << r.err;
   EXPECT_EQ(r.out, "main: main nul\nother: none\n");
 }
+
+TEST(ThreadExit, GuardKeyZeroIsReplacedAndFreedAgain) {
+  ChildResult r = quon_test::run({.program = "thread_exit", .args = {"key"}});
+  EXPECT_TRUE(r.exited_with(0)) << r.describe() << r.err;
+  // The first key of the process is 0: a second one (1) is kept and 0 is given back.
+  // The main thread's fallback list never runs (its exit does not pass the key).
+  EXPECT_EQ(r.out, "kept 1, next 0\n");
+}

@@ -6,6 +6,8 @@
 //            run during exit.
 //   panic    a thread-local destructor panics: the process aborts.
 //   names    the main thread's and a pthread's handle names.
+//   key      the guard key in a process that has created no key before: reports the key
+//            kept and the next key the C library hands out.
 #include <pthread.h>
 #include <string.h>
 
@@ -81,6 +83,17 @@ quon::i32 body() {
     pthread_create(&t, nullptr, panicking_thread, nullptr);
     pthread_join(t, nullptr);
     prog::say(1, "survived\n");
+  } else if (strcmp(mode, "key") == 0) {
+    register_fallback(const_cast<char*>("A"), letter);
+    auto& key = quon_test::library_object<std::atomic<quon::u32>>(
+        "_ZN4quon3std3sys13thread_local_5guard3key3KEYE");
+    pthread_key_t next;
+    pthread_key_create(&next, nullptr);
+    prog::say(1, "kept ");
+    prog::say_num(1, key.load());
+    prog::say(1, ", next ");
+    prog::say_num(1, next);
+    prog::say(1, "\n");
   } else if (strcmp(mode, "names") == 0) {
     say_name("main: ", quon::std::thread::current::current());
     pthread_create(&t, nullptr, named_thread, nullptr);
