@@ -23,6 +23,8 @@
 #include "std/panic.h"
 #include "std/panicking.h"
 #include "std/panicking/panic_count.h"
+#include "std/thread/current.h"
+#include "std/thread/current/id.h"
 
 namespace {
 
@@ -54,6 +56,16 @@ void caught(Str text) {
 void* thread_body(void*) {
   say_tid();
   caught("on a thread"_s);
+  return nullptr;
+}
+
+// A thread whose handle carries a name, as spawning installs it.
+void* named_body(void*) {
+  quon::std::thread::ThreadId id = quon::std::thread::current::id::get_or_init();
+  (void)quon::std::thread::current::set_current(
+      quon::std::thread::Thread::new_(id, quon::Str::lit("worker-7")));
+  say_tid();
+  caught("named"_s);
   return nullptr;
 }
 
@@ -96,6 +108,12 @@ quon::i32 body() {
   if (prog::arg_is(1, "thread")) {
     pthread_t t;
     pthread_create(&t, nullptr, thread_body, nullptr);
+    pthread_join(t, nullptr);
+    return 0;
+  }
+  if (prog::arg_is(1, "named_thread")) {
+    pthread_t t;
+    pthread_create(&t, nullptr, named_body, nullptr);
     pthread_join(t, nullptr);
     return 0;
   }

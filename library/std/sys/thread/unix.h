@@ -3,12 +3,12 @@
 // `current_os_id` is what `gettid` returns, for messages that name the thread (the default
 // panic output). glibc's `gettid` is bound weakly: older C libraries lack it, and then the
 // raw system call answers instead. The value is the signed 32-bit kernel id widened with
-// sign extension. `yield_now` is `sched_yield` with its result ignored; the library's
-// spinning locks back off with it. The two sleeps are the raw calls under
-// `std::thread::sleep` and `sleep_until`, which own the loops around them.
+// sign extension. `yield_now` is `sched_yield` with its result ignored. The two sleeps are
+// the raw calls under `std::thread::sleep` and `sleep_until`, which own the loops around
+// them.
 //
 //   u64 tid = std::sys::thread::unix::current_os_id();
-//   while (!try_lock()) std::sys::thread::unix::yield_now();
+//   std::sys::thread::unix::yield_now();
 #pragma once
 
 #include "core/types.h"

@@ -10,6 +10,7 @@
 //
 //   constinit Mutex m;
 //   m.lock();  ...  m.unlock();
+//   { Mutex::Guard held{m};  ... }                  // released at scope end, also by a panic
 #pragma once
 
 #include <atomic>
@@ -40,6 +41,18 @@ class Mutex {
   void unlock() {
     if (futex.exchange(UNLOCKED, ::std::memory_order_release) == CONTENDED) wake();
   }
+
+  // A scoped holder: the constructor locks, the destructor unlocks.
+  class [[nodiscard]] Guard {
+   public:
+    explicit Guard(Mutex& m) : mutex_(&m) { mutex_->lock(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    ~Guard() { mutex_->unlock(); }
+
+   private:
+    Mutex* mutex_;
+  };
 
   [[gnu::cold, gnu::noinline]] QUON_EXPORT void lock_contended();
   [[gnu::cold, gnu::noinline]] QUON_EXPORT void wake();

@@ -11,6 +11,7 @@
 //   constinit RwLock lock;
 //   lock.read();   ...  lock.read_unlock();
 //   lock.write();  ...  lock.write_unlock();
+//   { RwLock::ReadGuard r{lock};  ... }              // released at scope end, also by a panic
 #pragma once
 
 #include <atomic>
@@ -91,6 +92,28 @@ class RwLock {
     u32 s = state.fetch_sub(WRITE_LOCKED, ::std::memory_order_release) - WRITE_LOCKED;
     if (has_readers_waiting(s) || has_writers_waiting(s)) wake_writer_or_readers(s);
   }
+
+  // Scoped holders: the constructor locks, the destructor unlocks.
+  class [[nodiscard]] ReadGuard {
+   public:
+    explicit ReadGuard(RwLock& l) : lock_(l) { lock_.read(); }
+    ReadGuard(const ReadGuard&) = delete;
+    ReadGuard& operator=(const ReadGuard&) = delete;
+    ~ReadGuard() { lock_.read_unlock(); }
+
+   private:
+    RwLock& lock_;
+  };
+  class [[nodiscard]] WriteGuard {
+   public:
+    explicit WriteGuard(RwLock& l) : lock_(l) { lock_.write(); }
+    WriteGuard(const WriteGuard&) = delete;
+    WriteGuard& operator=(const WriteGuard&) = delete;
+    ~WriteGuard() { lock_.write_unlock(); }
+
+   private:
+    RwLock& lock_;
+  };
 
   [[gnu::cold, gnu::noinline]] QUON_EXPORT void read_contended();
   [[gnu::cold, gnu::noinline]] QUON_EXPORT void write_contended();
