@@ -87,7 +87,7 @@ void panic_with_hook(PanicPayload payload, const Location* location, bool can_un
 
   {
     HookRun running;
-    sys::internal::spin_lock::SpinRwLock::ReadGuard reading = HOOK.lock.read();
+    sys::sync::rwlock::futex::RwLock::ReadGuard reading{HOOK.lock};
     PanicHookInfo info{payload.vtable->get(payload.data), location, can_unwind,
                        force_no_backtrace};
     if (HOOK.custom.vtable != nullptr)

@@ -83,6 +83,12 @@ TEST(PanicProcess, OtherThreadsAreUnnamed) {
   EXPECT_EQ(r.err, report("<unnamed>", reported_tid(r), "on a thread") + NOTE);
 }
 
+TEST(PanicProcess, NamedThreadsReportTheirHandlesName) {
+  ChildResult r = scenario("named_thread");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
+  EXPECT_EQ(r.err, report("worker-7", reported_tid(r), "named") + NOTE);
+}
+
 TEST(PanicProcess, AlwaysAbortFlagAbortsWithoutTheHook) {
   ChildResult r = scenario("always_abort");
   EXPECT_TRUE(r.killed_by(SIGABRT)) << r.describe();

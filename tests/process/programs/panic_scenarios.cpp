@@ -29,6 +29,8 @@
 #include "std/panicking.h"
 #include "std/panicking/panic_count.h"
 #include "alloc/boxed.h"
+#include "std/thread/current.h"
+#include "std/thread/current/id.h"
 
 namespace {
 
@@ -73,6 +75,16 @@ void* take_hook_body(void*) {
   panic::resume_unwind(quon::AnyBox::make(Str(text), &core::any::any_vtable_of<Str>));
 }
 
+// A thread whose handle carries a name, as spawning installs it.
+void* named_body(void*) {
+  quon::std::thread::ThreadId id = quon::std::thread::current::id::get_or_init();
+  (void)quon::std::thread::current::set_current(
+      quon::std::thread::Thread::new_(id, quon::Str::lit("worker-7")));
+  say_tid();
+  caught("named"_s);
+  return nullptr;
+}
+
 void* uncaught_body(void*) {
   say_tid();
   boom("nowhere to go"_s);
@@ -112,6 +124,12 @@ quon::i32 body() {
   if (prog::arg_is(1, "thread")) {
     pthread_t t;
     pthread_create(&t, nullptr, thread_body, nullptr);
+    pthread_join(t, nullptr);
+    return 0;
+  }
+  if (prog::arg_is(1, "named_thread")) {
+    pthread_t t;
+    pthread_create(&t, nullptr, named_body, nullptr);
     pthread_join(t, nullptr);
     return 0;
   }

@@ -2,7 +2,9 @@
 
 #include <sched.h>
 #include <sys/syscall.h>
+#include <errno.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "std/sys/pal/unix/weak.h"
@@ -24,5 +26,19 @@ u64 current_os_id() {
 }
 
 void yield_now() { ::sched_yield(); }
+
+i32 nanosleep(i32* secs, i32* nanos) {
+  struct timespec ts{time_t(*secs), long(*nanos)};
+  if (::nanosleep(&ts, &ts) == 0) return 0;
+  i32 e = errno;
+  *secs = i32(ts.tv_sec);
+  *nanos = i32(ts.tv_nsec);
+  return e;
+}
+
+i32 clock_nanosleep_monotonic_until(i32 secs, i32 nanos) {
+  struct timespec ts{time_t(secs), long(nanos)};
+  return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
 
 }  // namespace quon::std::sys::thread::unix
