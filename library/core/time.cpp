@@ -114,7 +114,7 @@ Duration Duration::operator/(u32 rhs) const {
 // Float seconds: the whole part truncates exactly (the value is non-negative and below
 // 2^64), the fraction of a double is itself exact, and only its scaling to nanoseconds
 // rounds (to nearest), so values that are whole nanoseconds in binary convert exactly.
-::quon::Result<Duration, TryFromFloatSecsError> try_from_secs_f64(double v) {
+::quon::core::result::Result<Duration, TryFromFloatSecsError> try_from_secs_f64(double v) {
   using Kind = TryFromFloatSecsError::Kind;
   if (v != v) return Err(TryFromFloatSecsError{Kind::OverflowOrNan});
   if (v < 0.0) return Err(TryFromFloatSecsError{Kind::Negative});
@@ -130,12 +130,12 @@ Duration Duration::operator/(u32 rhs) const {
   return Ok(Duration{whole, u32(n)});
 }
 
-::quon::Result<Duration, TryFromFloatSecsError> try_from_secs_f32(float v) {
+::quon::core::result::Result<Duration, TryFromFloatSecsError> try_from_secs_f32(float v) {
   return try_from_secs_f64(double(v));
 }
 
 namespace {
-Duration unwrap_float(const ::quon::Result<Duration, TryFromFloatSecsError>& r) {
+Duration unwrap_float(const ::quon::core::result::Result<Duration, TryFromFloatSecsError>& r) {
   if (r.is_ok()) return r.value();
   panicking::panic(r.err().kind == TryFromFloatSecsError::Kind::Negative ? FLOAT_NEGATIVE
                                                                           : FLOAT_OVERFLOW,

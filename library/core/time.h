@@ -87,8 +87,8 @@ struct TryFromFloatSecsError {
   Kind kind;
 };
 
-QUON_EXPORT ::quon::Result<Duration, TryFromFloatSecsError> try_from_secs_f64(double secs);
-QUON_EXPORT ::quon::Result<Duration, TryFromFloatSecsError> try_from_secs_f32(float secs);
+QUON_EXPORT ::quon::core::result::Result<Duration, TryFromFloatSecsError> try_from_secs_f64(double secs);
+QUON_EXPORT ::quon::core::result::Result<Duration, TryFromFloatSecsError> try_from_secs_f32(float secs);
 // Panic with the error's Display text.
 QUON_EXPORT Duration from_secs_f64(double secs);
 QUON_EXPORT Duration from_secs_f32(float secs);

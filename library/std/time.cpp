@@ -41,7 +41,7 @@ Duration Instant::duration_since(Instant earlier) const {
 }
 
 Option<Duration> Instant::checked_duration_since(Instant earlier) const {
-  ::quon::Result<Duration, Duration> r = t.sub_timespec(earlier.t);
+  ::quon::core::result::Result<Duration, Duration> r = t.sub_timespec(earlier.t);
   if (r.is_err()) return None;
   return r.value();
 }
@@ -74,13 +74,13 @@ Instant Instant::operator-(Duration d) const {
 
 SystemTime SystemTime::now() { return SystemTime{Timespec::now(REALTIME)}; }
 
-::quon::Result<Duration, SystemTimeError> SystemTime::duration_since(SystemTime earlier) const {
-  ::quon::Result<Duration, Duration> r = t.sub_timespec(earlier.t);
+::quon::core::result::Result<Duration, SystemTimeError> SystemTime::duration_since(SystemTime earlier) const {
+  ::quon::core::result::Result<Duration, Duration> r = t.sub_timespec(earlier.t);
   if (r.is_err()) return Err(SystemTimeError{r.err()});
   return Ok(r.value());
 }
 
-::quon::Result<Duration, SystemTimeError> SystemTime::elapsed() const {
+::quon::core::result::Result<Duration, SystemTimeError> SystemTime::elapsed() const {
   return now().duration_since(*this);
 }
 

@@ -58,8 +58,8 @@ struct SystemTime {
 
   QUON_EXPORT static SystemTime now();
 
-  QUON_EXPORT ::quon::Result<Duration, SystemTimeError> duration_since(SystemTime earlier) const;
-  QUON_EXPORT ::quon::Result<Duration, SystemTimeError> elapsed() const;
+  QUON_EXPORT ::quon::core::result::Result<Duration, SystemTimeError> duration_since(SystemTime earlier) const;
+  QUON_EXPORT ::quon::core::result::Result<Duration, SystemTimeError> elapsed() const;
   QUON_EXPORT Option<SystemTime> checked_add(Duration d) const;
   QUON_EXPORT Option<SystemTime> checked_sub(Duration d) const;
   QUON_EXPORT SystemTime operator+(Duration d) const;

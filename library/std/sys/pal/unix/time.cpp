@@ -7,10 +7,11 @@
 #include "core/fmt/num.h"
 #include "core/panic/location.h"
 #include "core/result/unwrap_failed.h"
+#include "std/sys/pal/unix/weak.h"
 
-// glibc 2.34 and later export the clock read with 64-bit seconds on 32-bit targets. A weak
-// reference is null where the C library lacks it. Its record is 16 bytes: 64-bit seconds,
-// 32-bit nanoseconds, 4 bytes of padding.
+// glibc 2.34 and later export the clock read with 64-bit seconds on 32-bit targets; it is
+// an optional entry, looked up at run time. Its record is 16 bytes: 64-bit seconds, 32-bit
+// nanoseconds, 4 bytes of padding.
 namespace {
 struct Timespec64 {
   long long tv_sec;
@@ -19,17 +20,22 @@ struct Timespec64 {
 };
 static_assert(sizeof(Timespec64) == 16);
 }  // namespace
-extern "C" int __clock_gettime64(clockid_t, Timespec64*) noexcept;
-#pragma weak __clock_gettime64
 
 namespace quon::std::sys::pal::unix::time {
 
 static_assert(REALTIME == CLOCK_REALTIME && MONOTONIC == CLOCK_MONOTONIC);
 
+namespace {
+// The 64-bit-time clock read of glibc 2.34 and later; older C libraries have only the
+// 32-bit one, whose seconds are sign-extended below.
+constinit weak::Weak<int(clockid_t, Timespec64*)> CLOCK_GETTIME64{"__clock_gettime64",
+                                                                 "GLIBC_2.34"};
+}  // namespace
+
 i32 clock_gettime64(i32 clock, i64* secs, i64* nanos) {
-  if (&__clock_gettime64 != nullptr) {
+  if (auto* clock_gettime64_entry = CLOCK_GETTIME64.get()) {
     Timespec64 t{};
-    if (__clock_gettime64(clock, &t) != 0) return errno;
+    if (clock_gettime64_entry(clock, &t) != 0) return errno;
     *secs = t.tv_sec;
     *nanos = t.tv_nsec;
     return 0;
@@ -78,19 +84,19 @@ Timespec Timespec::now(i32 clock) {
   i64 secs = 0, nanos = 0;
   i32 err = clock_gettime64(clock, &secs, &nanos);
   if (err != 0) clock_failed(err, QUON_HERE);
-  ::quon::Result<Timespec, InvalidTimestamp> t = new_(secs, nanos);
+  ::quon::core::result::Result<Timespec, InvalidTimestamp> t = new_(secs, nanos);
   if (t.is_err()) clock_failed(0, QUON_HERE);
   return t.value();
 }
 
-::quon::Result<Timespec, InvalidTimestamp> Timespec::new_(i64 tv_sec, i64 tv_nsec) {
+::quon::core::result::Result<Timespec, InvalidTimestamp> Timespec::new_(i64 tv_sec, i64 tv_nsec) {
   if (tv_nsec < 0 || tv_nsec >= i64(core::time::NANOS_PER_SEC)) return Err(InvalidTimestamp{});
   return Ok(Timespec{tv_sec, u32(tv_nsec)});
 }
 
-::quon::Result<Duration, Duration> Timespec::sub_timespec(const Timespec& other) const {
+::quon::core::result::Result<Duration, Duration> Timespec::sub_timespec(const Timespec& other) const {
   if (*this < other) {
-    ::quon::Result<Duration, Duration> r = other.sub_timespec(*this);
+    ::quon::core::result::Result<Duration, Duration> r = other.sub_timespec(*this);
     return Err(r.value());
   }
   u64 secs;

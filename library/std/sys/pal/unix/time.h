@@ -33,11 +33,11 @@ struct Timespec {
   // Reads `clock`; a failing read or out-of-range nanoseconds panic (both impossible for
   // the two clocks the library reads).
   static Timespec now(i32 clock);
-  static ::quon::Result<Timespec, InvalidTimestamp> new_(i64 tv_sec, i64 tv_nsec);
+  static ::quon::core::result::Result<Timespec, InvalidTimestamp> new_(i64 tv_sec, i64 tv_nsec);
   static constexpr Timespec zero() { return {0, 0}; }
 
   // self - other: Ok when self >= other, else Err with other - self.
-  ::quon::Result<Duration, Duration> sub_timespec(const Timespec& other) const;
+  ::quon::core::result::Result<Duration, Duration> sub_timespec(const Timespec& other) const;
   Option<Timespec> checked_add_duration(const Duration& d) const;
   Option<Timespec> checked_sub_duration(const Duration& d) const;
 

@@ -3,7 +3,13 @@
 #include <pthread.h>
 
 #include "std/sys/pal/unix/fatal.h"
+#include "std/sys/pal/unix/symver.h"
 #include "std/sys/thread_local/destructors/linux_like.h"
+
+// Thread-specific keys as glibc has had them since the start (they moved into libc in 2.34).
+QUON_GLIBC_SYMBOL_VERSION(pthread_key_create, "GLIBC_2.0");
+QUON_GLIBC_SYMBOL_VERSION(pthread_key_delete, "GLIBC_2.0");
+QUON_GLIBC_SYMBOL_VERSION(pthread_setspecific, "GLIBC_2.0");
 
 namespace quon::std::sys::thread_local_::guard::key {
 
