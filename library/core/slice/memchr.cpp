@@ -1,0 +1,133 @@
+#include "core/slice/memchr.h"
+
+namespace quon::core::slice::memchr {
+
+namespace {
+
+using Word = u32;
+typedef Word __attribute__((may_alias)) AliasWord;
+constexpr usize WORD = sizeof(Word);
+constexpr Word LO = 0x01010101;
+constexpr Word HI = 0x80808080;
+
+// Non-zero when some byte of w is zero.
+inline bool contains_zero_byte(Word w) { return ((w - LO) & ~w & HI) != 0; }
+
+inline Word repeat_byte(u8 b) { return Word(b) * LO; }
+
+// Sixteen bytes as one SSE2 register, through the compiler's vector types so that no
+// intrinsics header is needed.
+typedef char V16 __attribute__((vector_size(16)));
+typedef char V16u __attribute__((vector_size(16), aligned(1)));
+constexpr usize LANES = 16;
+
+// Bit k set when byte k of the 16 bytes at p equals the splatted byte.
+inline u32 mask_aligned(const u8* p, V16 splat) {
+  V16 v = *reinterpret_cast<const V16*>(p);
+  return u32(__builtin_ia32_pmovmskb128(v == splat));
+}
+inline u32 mask_unaligned(const u8* p, V16 splat) {
+  V16 v = *reinterpret_cast<const V16u*>(p);
+  return u32(__builtin_ia32_pmovmskb128(v == splat));
+}
+
+inline V16 splat(u8 x) {
+  char c = char(x);
+  return V16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
+}
+
+}  // namespace
+
+namespace detail {
+
+Option<usize> memchr_words(u8 x, Slice<const u8> text) {
+  const u8* p = text.ptr;
+  usize len = text.len;
+  usize addr = reinterpret_cast<usize>(p);
+  usize head = (WORD - addr % WORD) % WORD;
+  if (head > len) head = len;
+  usize i = 0;
+  for (; i < head; ++i)
+    if (p[i] == x) return i;
+  Word r = repeat_byte(x);
+  // `len - i >= 8`, never `i < len - 7`: the subtraction cannot wrap.
+  while (len - i >= 2 * WORD) {
+    const AliasWord* w = reinterpret_cast<const AliasWord*>(p + i);
+    if (contains_zero_byte(w[0] ^ r) || contains_zero_byte(w[1] ^ r)) break;
+    i += 2 * WORD;
+  }
+  for (; i < len; ++i)
+    if (p[i] == x) return i;
+  return None;
+}
+
+Option<usize> memrchr_words(u8 x, Slice<const u8> text) {
+  const u8* p = text.ptr;
+  usize len = text.len;
+  usize addr = reinterpret_cast<usize>(p);
+  // [start, stop) is the aligned middle, a whole number of word pairs.
+  usize start = (WORD - addr % WORD) % WORD;
+  if (start > len) start = len;
+  usize stop = start + (len - start) / (2 * WORD) * (2 * WORD);
+  for (usize i = len; i > stop;)
+    if (p[--i] == x) return i;
+  Word r = repeat_byte(x);
+  while (stop > start) {
+    const AliasWord* w = reinterpret_cast<const AliasWord*>(p + stop - 2 * WORD);
+    if (contains_zero_byte(w[0] ^ r) || contains_zero_byte(w[1] ^ r)) break;
+    stop -= 2 * WORD;
+  }
+  for (usize i = stop; i > 0;)
+    if (p[--i] == x) return i;
+  return None;
+}
+
+}  // namespace detail
+
+Option<usize> memchr_aligned(u8 x, Slice<const u8> text) {
+  const u8* p = text.ptr;
+  usize len = text.len;
+  if (len < LANES) return detail::memchr_words(x, text);
+  V16 s = splat(x);
+  if (u32 m = mask_unaligned(p, s)) return usize(__builtin_ctz(m));
+  // Aligned blocks from the first boundary after p; bytes before it were in the first load.
+  usize addr = reinterpret_cast<usize>(p);
+  usize i = LANES - addr % LANES;
+  for (; len - i >= LANES; i += LANES)
+    if (u32 m = mask_aligned(p + i, s)) return i + usize(__builtin_ctz(m));
+  if (i < len) {
+    // The last 16 bytes; the ones before i are known not to match.
+    usize last = len - LANES;
+    if (u32 m = mask_unaligned(p + last, s)) return last + usize(__builtin_ctz(m));
+  }
+  return None;
+}
+
+Option<usize> memrchr(u8 x, Slice<const u8> text) {
+  const u8* p = text.ptr;
+  usize len = text.len;
+  if (len < LANES) return detail::memrchr_words(x, text);
+  V16 s = splat(x);
+  usize top = len - LANES;
+  if (u32 m = mask_unaligned(p + top, s)) return top + usize(31 - __builtin_clz(m));
+  // Aligned blocks downwards from the last boundary at or before top; [top, len) is done.
+  usize addr = reinterpret_cast<usize>(p);
+  usize misalign = (addr + top) % LANES;
+  usize done = top;  // [done, len) has been searched
+  if (misalign <= top) {
+    usize i = top - misalign;
+    for (;;) {
+      if (u32 m = mask_aligned(p + i, s)) return i + usize(31 - __builtin_clz(m));
+      done = i;
+      if (i < LANES) break;
+      i -= LANES;
+    }
+  }
+  if (done > 0) {
+    // The first 16 bytes; the ones from `done` on are known not to match.
+    if (u32 m = mask_unaligned(p, s)) return usize(31 - __builtin_clz(m));
+  }
+  return None;
+}
+
+}  // namespace quon::core::slice::memchr
