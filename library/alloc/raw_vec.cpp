@@ -103,6 +103,21 @@ ReserveResult RawVecInner::finish_grow(usize new_cap, Layout elem) {
   return Ok();
 }
 
+void RawVecInner::shrink_to_fit(usize new_cap, Layout elem) {
+  if (elem.size == 0 || new_cap >= cap) return;
+  usize old_size = *array_size(cap, elem);
+  if (new_cap == 0) {
+    __quon_dealloc(ptr, old_size, elem.align);
+    *this = new_in(elem.align);
+    return;
+  }
+  usize new_size = *array_size(new_cap, elem);
+  void* p = __quon_realloc(ptr, old_size, elem.align, new_size);
+  if (p == nullptr) handle_error(TryReserveError::alloc_error(Layout{new_size, elem.align}));
+  ptr = p;
+  cap = new_cap;
+}
+
 void RawVecInner::deallocate(Layout elem) {
   if (cap != 0 && elem.size != 0) __quon_dealloc(ptr, *array_size(cap, elem), elem.align);
 }
