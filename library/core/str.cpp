@@ -62,4 +62,46 @@ void slice_error_fail_rt(Str s, usize begin, usize end, const Location* location
   panicking::panic_fmt(m.get(), location);
 }
 
+Option<SplitOnce> split_once(Str s, u32 separator) {
+  pattern::CharSearcher searcher(s, separator);
+  Option<pattern::Match> m = searcher.next_match();
+  if (m.is_none()) return None;
+  return SplitOnce{s.sub(0, m->start), s.sub(m->end, s.len)};
+}
+
+Option<SplitOnce> split_once(Str s, Str separator) {
+  Option<pattern::Match> m = pattern::StrSearcher::new_(s, separator).next_match();
+  if (m.is_none()) return None;
+  return SplitOnce{s.sub(0, m->start), s.sub(m->end, s.len)};
+}
+
+Str trim_start_matches(Str s, u32 c) {
+  const u8* p = s.bytes();
+  const u8* end = p + s.len;
+  for (;;) {
+    const u8* here = p;
+    Option<u32> ch = validations::next_code_point(&p, end);
+    if (ch.is_none() || *ch != c) return s.sub(usize(here - s.bytes()), s.len);
+  }
+}
+
+Str trim_matches(Str s, u32 c) {
+  Str t = trim_start_matches(s, c);
+  const u8* begin = t.bytes();
+  const u8* p = begin + t.len;
+  for (;;) {
+    const u8* here = p;
+    Option<u32> ch = validations::next_code_point_reverse(begin, &p);
+    if (ch.is_none() || *ch != c) return t.sub(0, usize(here - begin));
+  }
+}
+
+Str trim_start_matches(Str s, Str prefix) {
+  if (prefix.len == 0) return s;
+  usize i = 0;
+  while (s.len - i >= prefix.len && __builtin_memcmp(s.ptr + i, prefix.ptr, prefix.len) == 0)
+    i += prefix.len;
+  return s.sub(i, s.len);
+}
+
 }  // namespace quon::core::str

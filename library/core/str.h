@@ -8,11 +8,18 @@
 // boundary) with "[...]" after it when it is longer.
 //
 //   if (!str::is_char_boundary(s, i)) str::slice_error_fail(s, i, s.len, QUON_HERE);
+//
+// The pattern operations (find, contains, split_once, the trims) are here too, over the
+// searchers of core::str::pattern.
+//
+//   Option<SplitOnce> kv = str::split_once("key=value"_s, '=');   // "key", "value"
 #pragma once
 
 #include "core/export.h"
+#include "core/option.h"
 #include "core/panic/location.h"
 #include "core/slice.h"
+#include "core/str/pattern.h"
 #include "core/types.h"
 
 namespace quon::core::str {
@@ -44,5 +51,38 @@ inline Str slice(Str s, usize begin, usize end, const Location* location) {
     return s.sub(begin, end);
   slice_error_fail(s, begin, end, location);
 }
+
+// The first / last occurrence of a needle, as a byte offset.
+inline Option<usize> find(Str haystack, Str needle) {
+  Option<pattern::Match> m = pattern::StrSearcher::new_(haystack, needle).next_match();
+  if (m.is_none()) return None;
+  return m->start;
+}
+inline Option<usize> rfind(Str haystack, Str needle) {
+  Option<pattern::Match> m = pattern::StrSearcher::new_(haystack, needle).next_match_back();
+  if (m.is_none()) return None;
+  return m->start;
+}
+inline Option<usize> find(Str haystack, u32 c) {
+  pattern::CharSearcher s(haystack, c);
+  Option<pattern::Match> m = s.next_match();
+  if (m.is_none()) return None;
+  return m->start;
+}
+inline bool contains(Str haystack, Str needle) { return pattern::is_contained_in(needle, haystack); }
+
+// The parts before and after the first occurrence of the separator.
+struct SplitOnce {
+  Str before;
+  Str after;
+};
+QUON_EXPORT Option<SplitOnce> split_once(Str s, u32 separator);
+QUON_EXPORT Option<SplitOnce> split_once(Str s, Str separator);
+
+// Without the leading and trailing runs of c / without the leading run only / without
+// repeated leading copies of a prefix.
+QUON_EXPORT Str trim_matches(Str s, u32 c);
+QUON_EXPORT Str trim_start_matches(Str s, u32 c);
+QUON_EXPORT Str trim_start_matches(Str s, Str prefix);
 
 }  // namespace quon::core::str
