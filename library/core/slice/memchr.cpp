@@ -31,6 +31,13 @@ inline u32 mask_unaligned(const u8* p, V16 splat) {
   return u32(__builtin_ia32_pmovmskb128(v == splat));
 }
 
+// Bit k set when byte k of the 16 bytes at p equals the splatted byte (compare only).
+inline V16 eq_aligned(const u8* p, V16 splat) { return *reinterpret_cast<const V16*>(p) == splat; }
+inline u32 movemask(V16 v) { return u32(__builtin_ia32_pmovmskb128(v)); }
+
+// Four blocks per step in the long middle: one mask test for 64 bytes.
+constexpr usize UNROLL = 4 * LANES;
+
 inline V16 splat(u8 x) {
   char c = char(x);
   return V16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
@@ -93,6 +100,16 @@ Option<usize> memchr_aligned(u8 x, Slice<const u8> text) {
   // Aligned blocks from the first boundary after p; bytes before it were in the first load.
   usize addr = reinterpret_cast<usize>(p);
   usize i = LANES - addr % LANES;
+  for (; len - i >= UNROLL; i += UNROLL) {
+    const u8* q = p + i;
+    V16 a = eq_aligned(q, s), b = eq_aligned(q + 16, s), c = eq_aligned(q + 32, s),
+        d = eq_aligned(q + 48, s);
+    if (movemask(a | b | c | d) == 0) continue;
+    if (u32 m = movemask(a)) return i + usize(__builtin_ctz(m));
+    if (u32 m = movemask(b)) return i + 16 + usize(__builtin_ctz(m));
+    if (u32 m = movemask(c)) return i + 32 + usize(__builtin_ctz(m));
+    return i + 48 + usize(__builtin_ctz(movemask(d)));
+  }
   for (; len - i >= LANES; i += LANES)
     if (u32 m = mask_aligned(p + i, s)) return i + usize(__builtin_ctz(m));
   if (i < len) {
@@ -110,18 +127,28 @@ Option<usize> memrchr(u8 x, Slice<const u8> text) {
   V16 s = splat(x);
   usize top = len - LANES;
   if (u32 m = mask_unaligned(p + top, s)) return top + usize(31 - __builtin_clz(m));
-  // Aligned blocks downwards from the last boundary at or before top; [top, len) is done.
+  // Aligned blocks downwards from the last boundary at or before top. `done` is where the
+  // searched part [done, len) begins; the blocks start at i, i - 16, ... while i >= 0.
   usize addr = reinterpret_cast<usize>(p);
   usize misalign = (addr + top) % LANES;
-  usize done = top;  // [done, len) has been searched
+  usize done = top;
   if (misalign <= top) {
-    usize i = top - misalign;
-    for (;;) {
-      if (u32 m = mask_aligned(p + i, s)) return i + usize(31 - __builtin_clz(m));
-      done = i;
-      if (i < LANES) break;
-      i -= LANES;
+    isize i = isize(top - misalign);
+    // Four blocks per step: [i - 48, i + 16).
+    for (; i >= isize(3 * LANES); i -= isize(UNROLL)) {
+      const u8* q = p + i - 3 * LANES;
+      V16 a = eq_aligned(q, s), b = eq_aligned(q + 16, s), c = eq_aligned(q + 32, s),
+          d = eq_aligned(q + 48, s);
+      if (movemask(a | b | c | d) == 0) continue;
+      usize base = usize(i) - 3 * LANES;
+      if (u32 m = movemask(d)) return base + 48 + usize(31 - __builtin_clz(m));
+      if (u32 m = movemask(c)) return base + 32 + usize(31 - __builtin_clz(m));
+      if (u32 m = movemask(b)) return base + 16 + usize(31 - __builtin_clz(m));
+      return base + usize(31 - __builtin_clz(movemask(a)));
     }
+    for (; i >= 0; i -= isize(LANES))
+      if (u32 m = mask_aligned(p + i, s)) return usize(i) + usize(31 - __builtin_clz(m));
+    done = usize(i + isize(LANES));
   }
   if (done > 0) {
     // The first 16 bytes; the ones from `done` on are known not to match.
