@@ -153,6 +153,41 @@ u64 byteset_of(const u8* p, usize n) {
 
 inline bool byteset_contains(u64 set, u8 b) { return (set >> (b & 63)) & 1; }
 
+typedef char V16 __attribute__((vector_size(16)));
+typedef char V16u __attribute__((vector_size(16), aligned(1)));
+constexpr usize LANES = 16;
+
+inline V16 splat(u8 x) {
+  char c = char(x);
+  return V16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
+}
+inline V16 load(const u8* p) { return *reinterpret_cast<const V16u*>(p); }
+
+// The first position from p on where the needle's first, middle and last bytes all fit, sixteen
+// positions per step while a whole step stays inside the haystack (where it stops, the
+// caller goes on without it). Skipped positions cannot start a match, so the two-way rules
+// hold from wherever this lands.
+inline u32 candidates_at(const u8* q, usize n, V16 first, V16 middle, V16 last) {
+  V16 hit = (load(q) == first) & (load(q + n / 2) == middle) & (load(q + n - 1) == last);
+  return u32(__builtin_ia32_pmovmskb128(hit));
+}
+
+inline usize next_candidate(const u8* h, usize hlen, usize p, usize n, V16 first, V16 middle,
+                            V16 last) {
+  // Two steps at a time while they fit, then one.
+  while (hlen - p >= n - 1 + 2 * LANES) {
+    u32 m = candidates_at(h + p, n, first, middle, last) |
+            (candidates_at(h + p + LANES, n, first, middle, last) << LANES);
+    if (m) return p + usize(__builtin_ctz(m));
+    p += 2 * LANES;
+  }
+  while (hlen - p >= n - 1 + LANES) {
+    if (u32 m = candidates_at(h + p, n, first, middle, last)) return p + usize(__builtin_ctz(m));
+    p += LANES;
+  }
+  return p;
+}
+
 }  // namespace
 
 StrSearcher StrSearcher::new_(Str haystack, Str needle) {
@@ -202,11 +237,18 @@ SearchStep StrSearcher::two_way_next() {
   usize hlen = haystack_.len, n = needle_.len;
   bool long_period = t.memory == TwoWaySearcher::LONG_PERIOD;
   usize old_pos = t.position;
+  const V16 first = splat(nd[0]), middle = splat(nd[n / 2]), last = splat(nd[n - 1]);
   for (;;) {
     // `hlen - position < n`, never `position + n - 1 >= hlen`: no wrap.
     if (hlen - t.position < n) {
       t.position = hlen;
       return EarlyReject ? SearchStep::reject(old_pos, hlen) : SearchStep::done();
+    }
+    usize candidate = next_candidate(h, hlen, t.position, n, first, middle, last);
+    if (candidate != t.position) {
+      t.position = candidate;
+      if (!long_period) t.memory = 0;
+      if (hlen - t.position < n) continue;
     }
     if (EarlyReject && old_pos != t.position) return SearchStep::reject(old_pos, t.position);
     if (!byteset_contains(t.byteset, h[t.position + n - 1])) {

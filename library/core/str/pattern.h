@@ -6,7 +6,9 @@
 // `CharSearcher` looks for the last byte of the character's UTF-8 encoding with the byte
 // search and compares the whole encoding only there. `StrSearcher` uses the two-way
 // algorithm (critical factorisation of the needle, a 64-bit set of the needle's bytes to
-// skip whole needle lengths): linear time, constant space, no allocation. An empty needle
+// skip whole needle lengths): linear time, constant space, no allocation. Forward, an SSE2
+// scan first skips positions whose first, middle or last byte cannot match, sixteen at a
+// time; the two-way rules resume wherever it stops. An empty needle
 // matches at every character boundary, both ends included. Forward and backward cursors
 // are separate; a searcher can be driven from both ends until they meet.
 //

@@ -120,7 +120,8 @@ TEST(StrSearcher, AgreesWithNaiveSearchOnRandomAndPeriodicInputs) {
       while (h.size() < 60) h += n.substr(0, 1 + rng() % n.size());
       for (int f = 0; f < 2; ++f) h[rng() % h.size()] = alphabet[rng() % k];
     } else {
-      size_t hlen = rng() % 80;
+      // Mostly short, sometimes long enough for the sixteen-position candidate scan.
+      size_t hlen = rng() % (round % 5 == 1 ? 400 : 80);
       for (size_t i = 0; i < hlen; ++i) h += alphabet[rng() % k];
     }
     ASSERT_EQ(all_forward(StrSearcher::new_(view(h), view(n))), naive_forward(h, n)) << h << " / " << n;
