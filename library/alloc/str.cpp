@@ -40,18 +40,45 @@ usize convert_ascii_prefix(Str s, u8* out, char lo, char hi) {
 }
 
 // Appends the one to three characters of a mapping (the padding U+0000 dropped; the first
-// character is always written, so U+0000 maps to itself).
-inline void push_mapping(Vec<u8>& out, ud::conversions::CaseMapping m) {
-  for (usize k = 0; k < 3; ++k) {
-    u32 c = m.chars[k];
-    if (k > 0 && c == 0) break;
-    u8 buf[4];
-    usize n = core::char_::methods::encode_utf8_raw_unchecked(c, buf);
-    out.extend_from_slice(Slice<const u8>{buf, n});
+// character is always written, so U+0000 maps to itself). Encodes straight into the spare
+// capacity when a whole character fits.
+// The encoder inline: this loop calls it for every character it maps.
+inline usize encode(u32 c, u8* dst) {
+  if (c < 0x80) {
+    dst[0] = u8(c);
+    return 1;
   }
+  if (c < 0x800) {
+    dst[0] = u8(0xC0 | (c >> 6));
+    dst[1] = u8(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    dst[0] = u8(0xE0 | (c >> 12));
+    dst[1] = u8(0x80 | ((c >> 6) & 0x3F));
+    dst[2] = u8(0x80 | (c & 0x3F));
+    return 3;
+  }
+  return core::char_::methods::encode_utf8_raw_unchecked(c, dst);
 }
 
-inline void push_byte(Vec<u8>& out, u8 b) { out.push(b); }
+inline void push_char(Vec<u8>& out, u32 c) {
+  if (out.capacity() - out.len() >= 4) {
+    out.set_len(out.len() + encode(c, out.as_mut_ptr() + out.len()));
+    return;
+  }
+  u8 buf[4];
+  usize n = encode(c, buf);
+  out.extend_from_slice(Slice<const u8>{buf, n});
+}
+
+inline void push_mapping(Vec<u8>& out, ud::conversions::CaseMapping m) {
+  push_char(out, m.chars[0]);
+  if (m.chars[1] != 0) {
+    push_char(out, m.chars[1]);
+    if (m.chars[2] != 0) push_char(out, m.chars[2]);
+  }
+}
 
 inline bool is_cased(u32 c) { return ud::cased::lookup_slow(c); }
 inline bool is_case_ignorable(u32 c) { return ud::case_ignorable::lookup_slow(c); }
@@ -86,15 +113,28 @@ string::String convert(Str s) {
   const u8* end = begin + s.len;
   while (p < end) {
     if (*p < 0x80) {
-      u8 b = *p++;
-      if (Lower ? (b >= 'A' && b <= 'Z') : (b >= 'a' && b <= 'z')) b ^= 0x20;
-      push_byte(out, b);
+      // An ASCII run inside the text: blockwise again, into room for the rest of the input
+      // (there already, unless an expanding mapping used it up).
+      usize rest = usize(end - p);
+      out.reserve(rest);
+      usize k = convert_ascii_prefix(Str{reinterpret_cast<const char*>(p), rest},
+                                     out.as_mut_ptr() + out.len(), Lower ? 'A' : 'a',
+                                     Lower ? 'Z' : 'z');
+      out.set_len(out.len() + k);
+      p += k;
       continue;
     }
     usize offset = usize(p - begin);
     u32 c = *next_code_point(&p, end);
     if (Lower && c == 0x03A3) {
       push_mapping(out, ud::conversions::CaseMapping{{sigma_is_final(s, offset) ? 0x03C2u : 0x03C3u, 0, 0}});
+      continue;
+    }
+    // A lower-case character lowers to itself (a test checks this over every code point);
+    // the bitset answers that faster than the mapping table, and text being lowered is
+    // mostly lower case already. (Raising gains nothing: few characters are upper case.)
+    if (Lower && ud::lowercase::lookup(c)) {
+      push_char(out, c);
       continue;
     }
     push_mapping(out, Lower ? ud::conversions::to_lower(c) : ud::conversions::to_upper(c));

@@ -73,16 +73,16 @@ bool bitset_search(u32 c, const u8 (&chunks_map)[B], const u8 (&index_chunks)[C]
 template <usize N, usize K>
 conversions::CaseMapping lookup_mapping(u32 c, const u32 (&table)[N][2],
                                         const u32 (&multi)[K][3]) {
-  usize lo = 0;
-  usize hi = N;
-  while (lo < hi) {
-    usize mid = lo + (hi - lo) / 2;
-    if (table[mid][0] < c) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
+  // Lower bound without data-dependent branches: case conversion calls this for every
+  // non-ASCII character, and the halving steps' branches would be unpredictable.
+  const u32(*base)[2] = table;
+  usize n = N;
+  while (n > 1) {
+    usize half = n / 2;
+    base = base[half][0] < c ? base + half : base;
+    n -= half;
   }
+  usize lo = usize(base - table) + (base[0][0] < c);
   if (lo == N || table[lo][0] != c) return conversions::CaseMapping{{c, 0, 0}};
   u32 value = table[lo][1];
   if ((value & conversions::MULTI_MARKER) == 0) return conversions::CaseMapping{{value, 0, 0}};

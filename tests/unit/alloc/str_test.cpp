@@ -3,6 +3,7 @@
 #include <string>
 
 #include "alloc/str.h"
+#include "core/unicode/unicode_data.h"
 #include "support/malloc_spy.h"
 
 using namespace quon;
@@ -69,6 +70,27 @@ TEST(CaseConversion, AsciiAroundTheBlockSizeWithOneAllocation) {
       if (!(in + t).empty()) {
         ASSERT_EQ(spy.count(quon_test::AllocCall::Realloc), 0u) << len;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Case conversion passes characters that already have the target case through without a
+// mapping lookup; that is right only while no such character has a different mapping.
+TEST(CaseConversion, CharactersOfTheTargetCaseMapToThemselves) {
+  namespace ud = quon::core::unicode::unicode_data;
+  for (quon::u32 c = 0x80; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    if (ud::lowercase::lookup(c)) {
+      ud::conversions::CaseMapping m = ud::conversions::to_lower(c);
+      ASSERT_TRUE(m.chars[0] == c && m.chars[1] == 0) << std::hex << c;
+    }
+    if (ud::uppercase::lookup(c)) {
+      ud::conversions::CaseMapping m = ud::conversions::to_upper(c);
+      ASSERT_TRUE(m.chars[0] == c && m.chars[1] == 0) << std::hex << c;
     }
   }
 }

@@ -77,7 +77,9 @@ void check_steps(const std::string& h, const std::string& n) {
     covered = st.end;
   }
   ASSERT_EQ(covered, h.size()) << h << " / " << n;
-  if (!n.empty()) ASSERT_EQ(m, naive_forward(h, n)) << h << " / " << n;
+  if (!n.empty()) {
+    ASSERT_EQ(m, naive_forward(h, n)) << h << " / " << n;
+  }
 }
 
 TEST(StrSearcher, LongPeriodNeedleAfterAMatchFindsNoFalseMatch) {
