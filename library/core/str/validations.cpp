@@ -20,12 +20,56 @@ constinit const u8 UTF8_CHAR_WIDTH[256] = {
 
 namespace {
 
+typedef char V16 __attribute__((vector_size(16)));
 typedef char V16u __attribute__((vector_size(16), aligned(1)));
 constexpr usize BLOCK = 16;
 
+inline V16 load(const u8* p) { return *reinterpret_cast<const V16u*>(p); }
+inline V16 splat(char c) { return V16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c}; }
+inline u32 movemask(V16 v) { return u32(__builtin_ia32_pmovmskb128(v)); }
+
 // Whether one of the 16 bytes at p has its high bit set.
-inline bool block_has_non_ascii(const u8* p) {
-  return __builtin_ia32_pmovmskb128(*reinterpret_cast<const V16u*>(p)) != 0;
+inline bool block_has_non_ascii(const u8* p) { return movemask(load(p)) != 0; }
+
+// Whether the 16 bytes at p, together with the 3 bytes before them, hold no error: every
+// byte after a lead byte of width w (up to w - 1 of them) is a continuation byte and no
+// other byte is, no lead byte is C0, C1 or above F4, and the second bytes after E0, ED, F0
+// and F4 lie in their narrower ranges. Bytes compare as signed values (SSE2 has no unsigned
+// byte comparison): 0x80..0xBF are -128..-65, 0xC0 is -64, 0xE0 -32, 0xF0 -16.
+inline bool block_is_valid(const u8* p) {
+  const V16 b = load(p), b1 = load(p - 1), b2 = load(p - 2), b3 = load(p - 3);
+  const V16 zero = splat(0);
+  V16 cont = b < splat(-64);
+  V16 required = ((b1 > splat(-65)) & (b1 < zero)) | ((b2 > splat(-33)) & (b2 < zero)) |
+                 ((b3 > splat(-17)) & (b3 < zero));
+  V16 bad_lead = (b == splat(-64)) | (b == splat(-63)) | ((b > splat(-12)) & (b < zero));
+  V16 bad_second = ((b1 == splat(-32)) & (b < splat(-96))) |    // E0: overlong below A0
+                   ((b1 == splat(-19)) & (b > splat(-97))) |    // ED: surrogates from A0
+                   ((b1 == splat(-16)) & (b < splat(-112))) |   // F0: overlong below 90
+                   ((b1 == splat(-12)) & (b > splat(-113)));    // F4: above U+10FFFF from 90
+  return movemask((cont ^ required) | bad_lead | bad_second) == 0;
+}
+
+// From index (a character boundary at least 3 bytes in), skips the 16-byte blocks that
+// are valid and returns a character boundary from which the exact check goes on: before
+// the first block that is not valid (or the end of the blocks), backed up to the start of
+// a character that may reach past it. The bytes before index are valid.
+inline usize skip_valid_blocks(const u8* v, usize len, usize index) {
+  usize i = index;
+  while (len - i >= BLOCK) {
+    if (!block_has_non_ascii(v + i)) {
+      // All ASCII: valid unless a lead byte just before wants continuation bytes here.
+      if (v[i - 1] >= 0xC0 || v[i - 2] >= 0xE0 || v[i - 3] >= 0xF0) break;
+    } else if (!block_is_valid(v + i)) {
+      break;
+    }
+    i += BLOCK;
+  }
+  // The last character before i may still want bytes from i on: resume at its lead byte.
+  usize j = i;
+  while (j > index && utf8_is_cont_byte(v[j - 1])) --j;
+  if (j > index && v[j - 1] >= 0xC0) return j - 1;
+  return i;
 }
 
 // The second byte of a sequence led by `first` (width 3 or 4) must lie in [lo, hi].
@@ -51,6 +95,13 @@ inline bool second_byte_ok(u8 first, u8 b) {
 Result<Unit, Utf8Error> run_utf8_validation(const u8* v, usize len) {
   usize index = 0;
   while (index < len) {
+    if (index >= 3 && len - index >= BLOCK) {
+      usize next = skip_valid_blocks(v, len, index);
+      if (next != index) {
+        index = next;
+        continue;
+      }
+    }
     u8 first = v[index];
     if (first < 0x80) {
       // `len - index >= BLOCK`, never `index < len - 15`: no wrap for short inputs.

@@ -3,8 +3,11 @@
 // `run_utf8_validation` decides whether bytes are UTF-8 and, when not, where and how they
 // fail: the longest valid prefix and the length of the invalid unit that follows (see
 // `Utf8Error`). Overlong forms, surrogates (U+D800..U+DFFF) and values above U+10FFFF are
-// rejected by the ranges allowed for the second byte. ASCII runs are skipped sixteen bytes
-// at a time and never consult the width table.
+// rejected by the ranges allowed for the second byte. Text is checked sixteen bytes at a
+// time with SSE2 (ASCII blocks by their high bits alone, others by comparing where
+// continuation bytes are with where lead bytes want them); a block that fails, and the
+// last bytes, go through the exact byte-by-byte rules, which report the error. ASCII never
+// consults the width table.
 //
 // `next_code_point` / `next_code_point_reverse` decode one character of text already known
 // to be valid (no checks): the string iterators and searchers step with them.

@@ -130,18 +130,20 @@ TEST(Utf8Validation, AgreesWithReferenceDecoderOnRandomAndMutatedInput) {
                             0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
   for (int round = 0; round < 40000; ++round) {
     std::vector<u8> v;
+    // Some inputs long enough for the sixteen-byte block checks (with 3 bytes of look-back).
+    bool long_input = round % 8 < 3;
     if (round % 2 == 0) {
-      size_t n = rng() % 40;
+      size_t n = rng() % (long_input ? 200 : 40);
       for (size_t i = 0; i < n; ++i)
         v.push_back(rng() % 3 ? interesting[rng() % sizeof interesting] : u8(rng()));
     } else {
-      size_t n = rng() % 30;
+      size_t n = rng() % (long_input ? 150 : 30);
       for (size_t i = 0; i < n; ++i) {
         u8 buf[4];
         usize k = core::char_::methods::encode_utf8_raw_unchecked(random_char(), buf);
         v.insert(v.end(), buf, buf + k);
       }
-      int mutations = int(rng() % 3);
+      int mutations = int(rng() % (long_input ? 2 : 3));
       for (int m = 0; m < mutations && !v.empty(); ++m) {
         size_t at = rng() % v.size();
         switch (rng() % 3) {
