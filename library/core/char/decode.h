@@ -44,9 +44,9 @@ class DecodeUtf16 {
 
   Option<Result<u32, DecodeUtf16Error>> next() {
     u16 u;
-    if (buf_.is_some()) {
-      u = *buf_;
-      buf_.reset();
+    if (has_buf_) {
+      u = buf_;
+      has_buf_ = false;
     } else {
       Option<u16> n = src_.next();
       if (n.is_none()) return None;
@@ -59,6 +59,7 @@ class DecodeUtf16 {
     u16 u2 = *n;
     if (u2 < 0xDC00 || u2 > 0xDFFF) {
       buf_ = u2;  // decoded on its own next time
+      has_buf_ = true;
       return Option<Result<u32, DecodeUtf16Error>>(Err(DecodeUtf16Error{u}));
     }
     u32 c = 0x10000 + ((u32(u & 0x3FF) << 10) | u32(u2 & 0x3FF));
@@ -67,7 +68,8 @@ class DecodeUtf16 {
 
  private:
   Src src_;
-  Option<u16> buf_;
+  u16 buf_ = 0;  // a unit read ahead that was not a low surrogate
+  bool has_buf_ = false;
 };
 
 }  // namespace quon::core::char_::decode

@@ -72,6 +72,11 @@ Slice<u16> encode_utf16_raw(u32 c, Slice<u16> dst, const Location* location) {
   return Slice<u16>{dst.ptr, need};
 }
 
+void to_digit_invalid_radix(const Location* location) {
+  core::panicking::panic("to_digit: invalid radix -- radix must be in the range 2 to 36 inclusive"_s,
+                         location);
+}
+
 EscapeDefault escape_default(u32 c) {
   switch (c) {
     case '\t': return EscapeDefault(EscapeIterInner::backslash('t'));
