@@ -1,6 +1,7 @@
 #include "alloc/str.h"
 
 #include "core/char/methods.h"
+#include "core/simd/sse2.h"
 #include "core/str/validations.h"
 #include "core/unicode/unicode_data.h"
 
@@ -12,11 +13,9 @@ namespace ud = core::unicode::unicode_data;
 using core::str::validations::next_code_point;
 using core::str::validations::next_code_point_reverse;
 
-typedef char V16 __attribute__((vector_size(16)));
-typedef char V16u __attribute__((vector_size(16), aligned(1)));
-constexpr usize BLOCK = 16;
-
-inline V16 splat(char c) { return V16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c}; }
+using core::simd::sse2::splat;
+using core::simd::sse2::V16;
+constexpr usize BLOCK = core::simd::sse2::LANES;
 
 // Converts the leading ASCII of s into out (whose capacity is at least s.len) and returns
 // how many bytes it took. `lo`..`hi` is the letter range that changes (flipping 0x20).
@@ -25,11 +24,11 @@ usize convert_ascii_prefix(Str s, u8* out, char lo, char hi) {
   usize i = 0;
   const V16 vlo = splat(char(lo - 1)), vhi = splat(char(hi + 1)), bit = splat(0x20);
   while (s.len - i >= BLOCK) {
-    V16 v = *reinterpret_cast<const V16u*>(in + i);
-    if (__builtin_ia32_pmovmskb128(v) != 0) break;  // a byte above 0x7F
+    V16 v = core::simd::sse2::load(in + i);
+    if (core::simd::sse2::movemask(v) != 0) break;  // a byte above 0x7F
     // ASCII bytes compare the same as signed chars.
     V16 letters = (v > vlo) & (v < vhi);
-    *reinterpret_cast<V16u*>(out + i) = v ^ (letters & bit);
+    core::simd::sse2::store(out + i, v ^ (letters & bit));
     i += BLOCK;
   }
   for (; i < s.len && in[i] < 0x80; ++i) {

@@ -1,5 +1,7 @@
 #include "core/slice/memchr.h"
 
+#include "core/simd/sse2.h"
+
 namespace quon::core::slice::memchr {
 
 namespace {
@@ -15,33 +17,20 @@ inline bool contains_zero_byte(Word w) { return ((w - LO) & ~w & HI) != 0; }
 
 inline Word repeat_byte(u8 b) { return Word(b) * LO; }
 
-// Sixteen bytes as one SSE2 register, through the compiler's vector types so that no
-// intrinsics header is needed.
-typedef char V16 __attribute__((vector_size(16)));
-typedef char V16u __attribute__((vector_size(16), aligned(1)));
-constexpr usize LANES = 16;
+using simd::sse2::LANES;
+using simd::sse2::movemask;
+using simd::sse2::V16;
 
 // Bit k set when byte k of the 16 bytes at p equals the splatted byte.
 inline u32 mask_aligned(const u8* p, V16 splat) {
-  V16 v = *reinterpret_cast<const V16*>(p);
-  return u32(__builtin_ia32_pmovmskb128(v == splat));
+  return movemask(simd::sse2::load_aligned(p) == splat);
 }
-inline u32 mask_unaligned(const u8* p, V16 splat) {
-  V16 v = *reinterpret_cast<const V16u*>(p);
-  return u32(__builtin_ia32_pmovmskb128(v == splat));
-}
-
-// Bit k set when byte k of the 16 bytes at p equals the splatted byte (compare only).
-inline V16 eq_aligned(const u8* p, V16 splat) { return *reinterpret_cast<const V16*>(p) == splat; }
-inline u32 movemask(V16 v) { return u32(__builtin_ia32_pmovmskb128(v)); }
+inline u32 mask_unaligned(const u8* p, V16 splat) { return movemask(simd::sse2::load(p) == splat); }
+// The comparison alone, for combining four blocks into one test.
+inline V16 eq_aligned(const u8* p, V16 splat) { return simd::sse2::load_aligned(p) == splat; }
 
 // Four blocks per step in the long middle: one mask test for 64 bytes.
 constexpr usize UNROLL = 4 * LANES;
-
-inline V16 splat(u8 x) {
-  char c = char(x);
-  return V16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
-}
 
 }  // namespace
 
@@ -95,7 +84,7 @@ Option<usize> memchr_aligned(u8 x, Slice<const u8> text) {
   const u8* p = text.ptr;
   usize len = text.len;
   if (len < LANES) return detail::memchr_words(x, text);
-  V16 s = splat(x);
+  V16 s = simd::sse2::splat_byte(x);
   if (u32 m = mask_unaligned(p, s)) return usize(__builtin_ctz(m));
   // Aligned blocks from the first boundary after p; bytes before it were in the first load.
   usize addr = reinterpret_cast<usize>(p);
@@ -124,7 +113,7 @@ Option<usize> memrchr(u8 x, Slice<const u8> text) {
   const u8* p = text.ptr;
   usize len = text.len;
   if (len < LANES) return detail::memrchr_words(x, text);
-  V16 s = splat(x);
+  V16 s = simd::sse2::splat_byte(x);
   usize top = len - LANES;
   if (u32 m = mask_unaligned(p + top, s)) return top + usize(31 - __builtin_clz(m));
   // Aligned blocks downwards from the last boundary at or before top. `done` is where the

@@ -1,6 +1,7 @@
 #include "core/str/pattern.h"
 
 #include "core/char/methods.h"
+#include "core/simd/sse2.h"
 #include "core/slice/memchr.h"
 #include "core/str.h"
 #include "core/str/validations.h"
@@ -153,15 +154,9 @@ u64 byteset_of(const u8* p, usize n) {
 
 inline bool byteset_contains(u64 set, u8 b) { return (set >> (b & 63)) & 1; }
 
-typedef char V16 __attribute__((vector_size(16)));
-typedef char V16u __attribute__((vector_size(16), aligned(1)));
-constexpr usize LANES = 16;
-
-inline V16 splat(u8 x) {
-  char c = char(x);
-  return V16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
-}
-inline V16 load(const u8* p) { return *reinterpret_cast<const V16u*>(p); }
+using simd::sse2::LANES;
+using simd::sse2::load;
+using simd::sse2::V16;
 
 // The first position from p on where the needle's first, middle and last bytes all fit, sixteen
 // positions per step while a whole step stays inside the haystack (where it stops, the
@@ -169,7 +164,7 @@ inline V16 load(const u8* p) { return *reinterpret_cast<const V16u*>(p); }
 // hold from wherever this lands.
 inline u32 candidates_at(const u8* q, usize n, V16 first, V16 middle, V16 last) {
   V16 hit = (load(q) == first) & (load(q + n / 2) == middle) & (load(q + n - 1) == last);
-  return u32(__builtin_ia32_pmovmskb128(hit));
+  return simd::sse2::movemask(hit);
 }
 
 inline usize next_candidate(const u8* h, usize hlen, usize p, usize n, V16 first, V16 middle,
@@ -237,7 +232,8 @@ SearchStep StrSearcher::two_way_next() {
   usize hlen = haystack_.len, n = needle_.len;
   bool long_period = t.memory == TwoWaySearcher::LONG_PERIOD;
   usize old_pos = t.position;
-  const V16 first = splat(nd[0]), middle = splat(nd[n / 2]), last = splat(nd[n - 1]);
+  const V16 first = simd::sse2::splat_byte(nd[0]), middle = simd::sse2::splat_byte(nd[n / 2]),
+            last = simd::sse2::splat_byte(nd[n - 1]);
   for (;;) {
     // `hlen - position < n`, never `position + n - 1 >= hlen`: no wrap.
     if (hlen - t.position < n) {

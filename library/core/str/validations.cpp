@@ -1,5 +1,7 @@
 #include "core/str/validations.h"
 
+#include "core/simd/sse2.h"
+
 namespace quon::core::str::validations {
 
 // clang-format off
@@ -20,13 +22,11 @@ constinit const u8 UTF8_CHAR_WIDTH[256] = {
 
 namespace {
 
-typedef char V16 __attribute__((vector_size(16)));
-typedef char V16u __attribute__((vector_size(16), aligned(1)));
-constexpr usize BLOCK = 16;
-
-inline V16 load(const u8* p) { return *reinterpret_cast<const V16u*>(p); }
-inline V16 splat(char c) { return V16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c}; }
-inline u32 movemask(V16 v) { return u32(__builtin_ia32_pmovmskb128(v)); }
+using simd::sse2::load;
+using simd::sse2::movemask;
+using simd::sse2::splat;
+using simd::sse2::V16;
+constexpr usize BLOCK = simd::sse2::LANES;
 
 // Whether one of the 16 bytes at p has its high bit set.
 inline bool block_has_non_ascii(const u8* p) { return movemask(load(p)) != 0; }
