@@ -38,7 +38,8 @@ QUON_EXPORT fmt::Result display_escape_unicode(const void* e /* EscapeUnicode* *
 namespace quon::core::str::iter {
 
 // Split iteration (`SplitInternal`): the pieces between the matches of a searcher, from
-// the front and from the back. An empty last piece is kept only when asked for (`split`
+// the front and from the back (both ends of one iteration need a searcher whose cursors
+// meet, such as `CharSearcher`). An empty last piece is kept only when asked for (`split`
 // keeps it, `split_terminator` does not).
 //
 //   SplitInternal<pattern::CharSearcher> it(pattern::CharSearcher(s, ','), true);

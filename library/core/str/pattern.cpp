@@ -333,9 +333,7 @@ SearchStep StrSearcher::next() {
       e.is_finished = true;
       return SearchStep::done();
     }
-    const u8* p = haystack_.bytes() + pos;
-    e.position += validations::utf8_char_width(*p);
-    (void)p;
+    e.position += validations::utf8_char_width(haystack_.bytes()[pos]);
     return SearchStep::reject(pos, e.position);
   }
   if (two_way_.position == haystack_.len) return SearchStep::done();

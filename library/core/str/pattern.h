@@ -9,8 +9,9 @@
 // skip whole needle lengths): linear time, constant space, no allocation. Forward, an SSE2
 // scan first skips positions whose first, middle or last byte cannot match, sixteen at a
 // time; the two-way rules resume wherever it stops. An empty needle
-// matches at every character boundary, both ends included. Forward and backward cursors
-// are separate; a searcher can be driven from both ends until they meet.
+// matches at every character boundary, both ends included. A `CharSearcher` can be driven
+// from both ends until its cursors meet; a `StrSearcher` searches forwards or backwards,
+// each direction with its own cursor (one direction per searcher).
 //
 //   StrSearcher s = StrSearcher::new_(haystack, "needle"_s);
 //   while (Option<Match> m = s.next_match()) use(m->start, m->end);
