@@ -20,18 +20,20 @@ namespace quon::core::num {
 template <class T>
 using ParseResult = result::Result<T, ParseIntError>;
 
-ParseResult<u8> u8_from_ascii_radix(const u8* src, usize len, u32 radix);
-ParseResult<u16> u16_from_ascii_radix(const u8* src, usize len, u32 radix);
-ParseResult<u32> u32_from_ascii_radix(const u8* src, usize len, u32 radix);
-ParseResult<u64> u64_from_ascii_radix(const u8* src, usize len, u32 radix);
-ParseResult<U128> u128_from_ascii_radix(const u8* src, usize len, u32 radix);
-ParseResult<usize> usize_from_ascii_radix(const u8* src, usize len, u32 radix);
-ParseResult<i8> i8_from_ascii_radix(const u8* src, usize len, u32 radix);
-ParseResult<i16> i16_from_ascii_radix(const u8* src, usize len, u32 radix);
-ParseResult<i32> i32_from_ascii_radix(const u8* src, usize len, u32 radix);
-ParseResult<i64> i64_from_ascii_radix(const u8* src, usize len, u32 radix);
-ParseResult<I128> i128_from_ascii_radix(const u8* src, usize len, u32 radix);
-ParseResult<isize> isize_from_ascii_radix(const u8* src, usize len, u32 radix);
+// Exported: they are what the integers' text parsing in compiled code calls (decimal is
+// radix 10), and a program or fuzz target can reach them with bytes it already has.
+QUON_EXPORT ParseResult<u8> u8_from_ascii_radix(const u8* src, usize len, u32 radix);
+QUON_EXPORT ParseResult<u16> u16_from_ascii_radix(const u8* src, usize len, u32 radix);
+QUON_EXPORT ParseResult<u32> u32_from_ascii_radix(const u8* src, usize len, u32 radix);
+QUON_EXPORT ParseResult<u64> u64_from_ascii_radix(const u8* src, usize len, u32 radix);
+QUON_EXPORT ParseResult<U128> u128_from_ascii_radix(const u8* src, usize len, u32 radix);
+QUON_EXPORT ParseResult<usize> usize_from_ascii_radix(const u8* src, usize len, u32 radix);
+QUON_EXPORT ParseResult<i8> i8_from_ascii_radix(const u8* src, usize len, u32 radix);
+QUON_EXPORT ParseResult<i16> i16_from_ascii_radix(const u8* src, usize len, u32 radix);
+QUON_EXPORT ParseResult<i32> i32_from_ascii_radix(const u8* src, usize len, u32 radix);
+QUON_EXPORT ParseResult<i64> i64_from_ascii_radix(const u8* src, usize len, u32 radix);
+QUON_EXPORT ParseResult<I128> i128_from_ascii_radix(const u8* src, usize len, u32 radix);
+QUON_EXPORT ParseResult<isize> isize_from_ascii_radix(const u8* src, usize len, u32 radix);
 
 // "from_ascii_radix: radix must lie in the range `[2, 36]` - found {radix}".
 [[noreturn, gnu::cold]] QUON_EXPORT void from_ascii_radix_panic(u32 radix);
