@@ -2,6 +2,8 @@
 // unsigned type wide enough for the target (64 bits up to 64-bit targets, the two-halves
 // U128 for the 128-bit ones) and compared with the target's limit in the sign's direction,
 // which reports overflow at exactly the step where signed accumulation would overflow.
+// Leading digits that cannot overflow go in unchecked, 32 bits at a time; that is a wider
+// use of the rule that short text needs no checks, and gives the same results.
 #include "core/num.h"
 
 #include <type_traits>
@@ -20,18 +22,39 @@ namespace w = ::quon::core::internal::u128;
 
 constexpr u32 INVALID = 0xFF;
 
-// The value of one digit byte in the radix, or INVALID. Up to radix 10 only '0'..'9'
-// count; above it ASCII letters of either case continue from 10.
-inline u32 digit_value(u8 c, u32 radix) {
-  u32 d = u32(c) - '0';
-  if (radix > 10 && d >= 10) {
-    u32 letter = (u32(c) | 0x20) - 'a';
-    d = letter < 26 ? letter + 10 : INVALID;
+// The value of every byte as a digit of the largest radix: '0'..'9' are 0..9, ASCII letters
+// of either case 10..35, everything else INVALID. A digit is valid when below the radix,
+// so up to radix 10 only '0'..'9' count.
+struct DigitTable {
+  u8 value[256];
+};
+constexpr DigitTable make_digit_table() {
+  DigitTable t{};
+  for (u32 c = 0; c < 256; ++c) {
+    u32 v = INVALID;
+    if (c >= '0' && c <= '9') v = c - '0';
+    if (c >= 'a' && c <= 'z') v = c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') v = c - 'A' + 10;
+    t.value[c] = u8(v);
   }
+  return t;
+}
+constinit const DigitTable DIGITS = make_digit_table();
+
+inline u32 digit_value(u8 c, u32 radix) {
+  u32 d = DIGITS.value[c];
   return d < radix ? d : INVALID;
 }
 
 // mag * radix + digit, or false when that exceeds limit.
+inline bool checked_step(u32& mag, u32 radix, u32 digit, u32 limit) {
+  u32 t;
+  if (__builtin_mul_overflow(mag, radix, &t)) return false;
+  if (__builtin_add_overflow(t, digit, &t)) return false;
+  if (t > limit) return false;
+  mag = t;
+  return true;
+}
 inline bool checked_step(u64& mag, u32 radix, u32 digit, u64 limit) {
   u64 t;
   if (__builtin_mul_overflow(mag, u64(radix), &t)) return false;
@@ -46,46 +69,102 @@ inline bool checked_step(U128& mag, u32 radix, u32 digit, U128 limit) {
   mag = c.value;
   return true;
 }
-inline void unchecked_step(u64& mag, u32 radix, u32 digit) { mag = mag * radix + digit; }
-inline void unchecked_step(U128& mag, u32 radix, u32 digit) {
-  mag = w::mul_add_small(mag, radix, digit).value;
+// mag * scale + chunk, where the caller knows it cannot overflow; scale is radix^n, which
+// may be 2^32 itself.
+// (In 32 bits the scale is below 2^32 whenever mag is non-zero: the product stays below
+// the limit.)
+inline void shift_in(u32& mag, u64 scale, u32 chunk) { mag = mag * u32(scale) + chunk; }
+inline void shift_in(u64& mag, u64 scale, u32 chunk) { mag = mag * scale + chunk; }
+inline void shift_in(U128& mag, u64 scale, u32 chunk) {
+  mag = w::add(w::mul_lo(mag, U128{scale, 0}), U128{chunk, 0});
 }
+inline void set_chunk(u32& mag, u32 chunk) { mag = chunk; }
+inline void set_chunk(u64& mag, u32 chunk) { mag = chunk; }
+inline void set_chunk(U128& mag, u32 chunk) { mag = U128{chunk, 0}; }
 
 // The magnitude type, the limits of the magnitude for each sign, and the conversion back.
 template <class T>
 struct Target {
-  using M = u64;
+  // Targets up to 32 bits work in a word, the 64-bit ones in two.
+  using M = ::std::conditional_t<(sizeof(T) <= 4), u32, u64>;
   using UT = ::std::make_unsigned_t<T>;
   static constexpr bool SIGNED = ::std::is_signed_v<T>;
-  static constexpr usize BYTES = sizeof(T);
   static constexpr M POS_LIMIT = M(UT(~UT(0)) >> (SIGNED ? 1 : 0));
   static constexpr M NEG_LIMIT = SIGNED ? POS_LIMIT + 1 : 0;
+  static constexpr U128 POS_LIMIT_WIDE{u64(POS_LIMIT), 0};
   static T from(M mag, bool negative) { return T(negative ? UT(0) - UT(mag) : UT(mag)); }
 };
 template <>
 struct Target<U128> {
   using M = U128;
   static constexpr bool SIGNED = false;
-  static constexpr usize BYTES = 16;
   static constexpr M POS_LIMIT{~0ull, ~0ull};
   static constexpr M NEG_LIMIT{0, 0};
+  static constexpr U128 POS_LIMIT_WIDE = POS_LIMIT;
   static U128 from(M mag, bool) { return mag; }
 };
 template <>
 struct Target<I128> {
   using M = U128;
   static constexpr bool SIGNED = true;
-  static constexpr usize BYTES = 16;
   static constexpr M POS_LIMIT{~0ull, ~0ull >> 1};
   static constexpr M NEG_LIMIT{0, 1ull << 63};
+  static constexpr U128 POS_LIMIT_WIDE = POS_LIMIT;
   static I128 from(M mag, bool negative) {
     U128 b = negative ? w::neg(mag) : mag;
     return I128{b.lo, b.hi};
   }
 };
 
+// For each radix: how many digits can never exceed `limit` (radix^n - 1 <= limit). Text
+// that short needs no overflow checks at all; longer text needs them only after that many
+// digits, since no prefix that short can overflow either.
+struct SafeDigits {
+  u8 count[37];
+};
+constexpr SafeDigits safe_digits(U128 limit) {
+  SafeDigits t{};
+  for (u32 radix = 2; radix <= 36; ++radix) {
+    U128 p{1, 0};  // radix^n
+    u8 n = 0;
+    for (;;) {
+      w::Checked next = w::mul_add_small(p, radix, 0);
+      if (next.overflow || w::lt(limit, w::sub(next.value, U128{1, 0}))) break;
+      p = next.value;
+      ++n;
+    }
+    t.count[radix] = n;
+  }
+  return t;
+}
 template <class T>
-ParseResult<T> from_ascii_radix(const u8* src, usize len, u32 radix) {
+inline constexpr SafeDigits SAFE = safe_digits(Target<T>::POS_LIMIT_WIDE);
+
+// Digits accumulated in a 32-bit word at a time: the largest n with radix^n - 1 <= 2^32 - 1
+// digits, and radix^n for each n up to it.
+struct Chunks {
+  u8 len[37];
+  u64 pow[37][33];
+};
+constexpr Chunks make_chunks() {
+  Chunks c{};
+  for (u32 radix = 2; radix <= 36; ++radix) {
+    u64 p = 1;
+    u8 n = 0;
+    c.pow[radix][0] = 1;
+    while (p * radix - 1 <= 0xFFFFFFFFull) {
+      p *= radix;
+      c.pow[radix][++n] = p;
+    }
+    c.len[radix] = n;
+  }
+  return c;
+}
+constinit const Chunks CHUNKS = make_chunks();
+
+template <class T>
+[[gnu::always_inline]] inline ParseResult<T> from_ascii_radix(const u8* src, usize len,
+                                                              u32 radix) {
   using Tg = Target<T>;
   using M = typename Tg::M;
   if (radix < 2 || radix > 36) from_ascii_radix_panic(radix);
@@ -102,20 +181,30 @@ ParseResult<T> from_ascii_radix(const u8* src, usize len, u32 radix) {
     }
   }
 
+  // The digits that cannot overflow, a 32-bit chunk at a time with no checks.
+  usize safe = SAFE<T>.count[radix];
+  usize n_fast = len < safe ? len : safe;
   M mag{};
-  // Few enough digits that no value of that length can overflow: no checks at all.
-  if (radix <= 16 && len <= 2 * Tg::BYTES - (Tg::SIGNED ? 1 : 0)) {
-    for (usize i = 0; i < len; ++i) {
-      u32 d = digit_value(src[i], radix);
+  usize i = 0;
+  const u8 chunk_len = CHUNKS.len[radix];
+  while (i < n_fast) {
+    usize n = n_fast - i < chunk_len ? n_fast - i : chunk_len;
+    u32 chunk = 0;
+    for (usize k = 0; k < n; ++k) {
+      u32 d = digit_value(src[i + k], radix);
       if (d == INVALID) return result::Err(ParseIntError{IntErrorKind::InvalidDigit});
-      unchecked_step(mag, radix, d);
+      chunk = chunk * radix + d;
     }
-    return result::Ok(Tg::from(mag, negative));
+    if (i == 0)
+      set_chunk(mag, chunk);
+    else
+      shift_in(mag, CHUNKS.pow[radix][n], chunk);
+    i += n;
   }
 
   const M limit = negative ? Tg::NEG_LIMIT : Tg::POS_LIMIT;
   const IntErrorKind overflow = negative ? IntErrorKind::NegOverflow : IntErrorKind::PosOverflow;
-  for (usize i = 0; i < len; ++i) {
+  for (; i < len; ++i) {
     // The digit is judged before the overflow of the same step.
     u32 d = digit_value(src[i], radix);
     if (d == INVALID) return result::Err(ParseIntError{IntErrorKind::InvalidDigit});

@@ -440,21 +440,35 @@ Str isize_format_into(isize n, char* buf) { return format_into(n, buf); }
 
 // ---- magnitudes through pad_integral ----------------------------------------------------
 
+namespace {
+// Without sign, width or alternate flag pad_integral would only write the digits, so a
+// non-negative value skips it. Negative values keep its sign write.
+inline bool digits_only(bool is_nonnegative, const Formatter* f) {
+  return is_nonnegative &&
+         (f->options.flags & (flags::SIGN_PLUS | flags::WIDTH | flags::ALTERNATE)) == 0;
+}
+}  // namespace
+
 Result fmt_u32(u32 magnitude, bool is_nonnegative, Formatter* f) {
   char buf[U32_DECIMAL_DIGITS];
   char* end = buf + sizeof buf;
-  return f->pad_integral(is_nonnegative, NO_PREFIX,
-                         between(dec_u32(magnitude, magnitude == 0, end), end));
+  Str digits = between(dec_u32(magnitude, magnitude == 0, end), end);
+  if (digits_only(is_nonnegative, f)) return f->write_str(digits);
+  return f->pad_integral(is_nonnegative, NO_PREFIX, digits);
 }
 Result fmt_u64(u64 magnitude, bool is_nonnegative, Formatter* f) {
   char buf[U64_DECIMAL_DIGITS];
   char* end = buf + sizeof buf;
-  return f->pad_integral(is_nonnegative, NO_PREFIX, between(dec_u64(magnitude, end), end));
+  Str digits = between(dec_u64(magnitude, end), end);
+  if (digits_only(is_nonnegative, f)) return f->write_str(digits);
+  return f->pad_integral(is_nonnegative, NO_PREFIX, digits);
 }
 Result fmt_u128(U128 magnitude, bool is_nonnegative, Formatter* f) {
   char buf[U128_DECIMAL_DIGITS];
   char* end = buf + sizeof buf;
-  return f->pad_integral(is_nonnegative, NO_PREFIX, between(dec_u128(magnitude, end), end));
+  Str digits = between(dec_u128(magnitude, end), end);
+  if (digits_only(is_nonnegative, f)) return f->write_str(digits);
+  return f->pad_integral(is_nonnegative, NO_PREFIX, digits);
 }
 
 Result exp_u32(u32 magnitude, bool is_nonnegative, bool upper, Formatter* f) {
