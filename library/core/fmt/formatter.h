@@ -194,6 +194,9 @@ inline Result write(WriteRef sink, const Arguments* args) {
 QUON_EXPORT Result display_str(const void* s /* Str* */, Formatter* f);
 QUON_EXPORT Result display_char(const void* c /* u32* */, Formatter* f);
 QUON_EXPORT Result display_bool(const void* b /* bool* */, Formatter* f);
+// Debug of bool is its Display; Debug of the unit value pads "()".
+QUON_EXPORT Result debug_bool(const void* b /* bool* */, Formatter* f);
+QUON_EXPORT Result debug_unit(const void* u, Formatter* f);
 QUON_EXPORT Result display_error(const void* e /* Error* */, Formatter* f);
 QUON_EXPORT Result debug_error(const void* e /* Error* */, Formatter* f);
 // Display and Debug of a nested record are the same: the record with its own options.

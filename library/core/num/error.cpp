@@ -17,9 +17,8 @@ constexpr Str KIND_NAMES[] = {Str::lit("Empty"), Str::lit("InvalidDigit"),
                               Str::lit("Zero")};
 constexpr Str TRY_FROM_TEXT = Str::lit("out of range integral type conversion attempted");
 
-core::fmt::Result debug_unit(const void*, core::fmt::Formatter* f) { return f->pad(Str::lit("()")); }
 constexpr core::fmt::FmtVTable KIND_DEBUG{{nullptr, 1, 1}, &debug_int_error_kind};
-constexpr core::fmt::FmtVTable UNIT_DEBUG{{nullptr, 0, 1}, &debug_unit};
+constexpr core::fmt::FmtVTable UNIT_DEBUG{{nullptr, 0, 1}, &core::fmt::debug_unit};
 }  // namespace
 
 Str description(IntErrorKind kind) { return DESCRIPTIONS[u8(kind)]; }
