@@ -162,12 +162,14 @@ constexpr Chunks make_chunks() {
 }
 constinit const Chunks CHUNKS = make_chunks();
 
-template <class T>
-[[gnu::always_inline]] inline ParseResult<T> from_ascii_radix(const u8* src, usize len,
-                                                              u32 radix) {
+// RADIX is the radix when it is known during compilation (decimal and hexadecimal, where a
+// constant multiplier becomes shifts and adds), 0 for any other.
+template <class T, u32 RADIX>
+[[gnu::always_inline]] inline ParseResult<T> parse_digits(const u8* src, usize len,
+                                                          u32 any_radix) {
   using Tg = Target<T>;
   using M = typename Tg::M;
-  if (radix < 2 || radix > 36) from_ascii_radix_panic(radix);
+  const u32 radix = RADIX != 0 ? RADIX : any_radix;
   if (len == 0) return result::Err(ParseIntError{IntErrorKind::Empty});
 
   bool negative = false;
@@ -181,12 +183,25 @@ template <class T>
     }
   }
 
-  // The digits that cannot overflow, a 32-bit chunk at a time with no checks.
+  // The common case: one word of digits that cannot overflow.
+  const u8 chunk_len = CHUNKS.len[radix];
   usize safe = SAFE<T>.count[radix];
+  if (len <= chunk_len && len <= safe) {
+    u32 chunk = 0;
+    for (usize k = 0; k < len; ++k) {
+      u32 d = digit_value(src[k], radix);
+      if (d == INVALID) return result::Err(ParseIntError{IntErrorKind::InvalidDigit});
+      chunk = chunk * radix + d;
+    }
+    M mag{};
+    set_chunk(mag, chunk);
+    return result::Ok(Tg::from(mag, negative));
+  }
+
+  // The digits that cannot overflow, a 32-bit chunk at a time with no checks.
   usize n_fast = len < safe ? len : safe;
   M mag{};
   usize i = 0;
-  const u8 chunk_len = CHUNKS.len[radix];
   while (i < n_fast) {
     usize n = n_fast - i < chunk_len ? n_fast - i : chunk_len;
     u32 chunk = 0;
@@ -211,6 +226,15 @@ template <class T>
     if (!checked_step(mag, radix, d, limit)) return result::Err(ParseIntError{overflow});
   }
   return result::Ok(Tg::from(mag, negative));
+}
+
+template <class T>
+[[gnu::always_inline]] inline ParseResult<T> from_ascii_radix(const u8* src, usize len,
+                                                              u32 radix) {
+  if (radix < 2 || radix > 36) from_ascii_radix_panic(radix);
+  if (radix == 10) return parse_digits<T, 10>(src, len, radix);
+  if (radix == 16) return parse_digits<T, 16>(src, len, radix);
+  return parse_digits<T, 0>(src, len, radix);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/fmt/num.h"
 #include "core/fmt/pointer.h"
+#include "support/malloc_spy.h"
 #include "support/test_sink.h"
 
 using namespace quon_test;
@@ -354,6 +355,34 @@ TEST(PointerFormat, AlternateZeroPadsToTheFullAddress) {
   ASSERT_EQ(pointer_ptr(&p, &f), Result::Ok);
   EXPECT_EQ(f.options.flags, before.flags);
   EXPECT_EQ(f.options.width, before.width);
+}
+
+// A sink over a fixed array, so that only the builders could allocate.
+struct ArraySink {
+  char buf[512];
+  usize len = 0;
+  Result write_str(Str s) {
+    for (usize i = 0; i < s.len && len < sizeof buf; ++i) buf[len++] = s.ptr[i];
+    return Result::Ok;
+  }
+};
+
+TEST(DebugBuilders, NoPathAllocates) {
+  ArraySink sink;
+  quon_test::MallocSpy spy;
+  for (const Opts& o : {Opts{}, PRETTY}) {
+    Formatter f(as_write(sink), o.options());
+    ASSERT_EQ(outer(&f), Result::Ok);
+    DebugList l = f.debug_list();
+    l.entry(dbg(ONE))->entry(dbg(TWO));
+    ASSERT_EQ(l.finish_non_exhaustive(), Result::Ok);
+    DebugSet st = f.debug_set();
+    ASSERT_EQ(st.entry(dbg(FIVE))->finish(), Result::Ok);
+    const void* p = &sink;
+    ASSERT_EQ(pointer_ptr(&p, &f), Result::Ok);
+  }
+  EXPECT_GT(sink.len, 0u);
+  EXPECT_EQ(spy.count(), 0u);
 }
 
 }  // namespace
