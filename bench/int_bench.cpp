@@ -6,6 +6,7 @@
 // peer: "ratio quon/<peer> <case>: <quon time / peer time>" (below 1 is faster).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -14,7 +15,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/fmt/format_args.h"
@@ -70,8 +70,10 @@ const std::vector<U128> U128S = [] {
   for (usize i = 0; i < COUNT; ++i) {
     unsigned bits = 1 + unsigned(rng() % 128);
     U128 x{rng(), rng()};
-    if (bits <= 64) x = U128{x.lo >> (64 - bits), 0};
-    else x.hi >>= 128 - bits;
+    if (bits <= 64)
+      x = U128{x.lo >> (64 - bits), 0};
+    else
+      x.hi >>= 128 - bits;
     v.push_back(x);
   }
   return v;
@@ -84,9 +86,12 @@ std::vector<std::string> texts(const char* format, unsigned seed) {
   for (usize i = 0; i < COUNT; ++i) {
     char b[32];
     u64 v = U64S[i];
-    if (format[1] == 'd') std::snprintf(b, sizeof b, "%lld", (long long)((rng() & 1) ? -i64(v >> 1) : i64(v >> 1)));
-    else if (format[1] == 'x') std::snprintf(b, sizeof b, "%x", unsigned(U32S[i] * 2654435761u));
-    else std::snprintf(b, sizeof b, "%llu", (unsigned long long)v);
+    if (format[1] == 'd')
+      std::snprintf(b, sizeof b, "%lld", (long long)((rng() & 1) ? -i64(v >> 1) : i64(v >> 1)));
+    else if (format[1] == 'x')
+      std::snprintf(b, sizeof b, "%x", unsigned(U32S[i] * 2654435761u));
+    else
+      std::snprintf(b, sizeof b, "%llu", (unsigned long long)v);
     t.push_back(b);
   }
   return t;

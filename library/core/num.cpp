@@ -165,8 +165,7 @@ constinit const Chunks CHUNKS = make_chunks();
 // RADIX is the radix when it is known during compilation (decimal and hexadecimal, where a
 // constant multiplier becomes shifts and adds), 0 for any other.
 template <class T, u32 RADIX>
-[[gnu::always_inline]] inline ParseResult<T> parse_digits(const u8* src, usize len,
-                                                          u32 any_radix) {
+[[gnu::always_inline]] inline ParseResult<T> parse_digits(const u8* src, usize len, u32 any_radix) {
   using Tg = Target<T>;
   using M = typename Tg::M;
   const u32 radix = RADIX != 0 ? RADIX : any_radix;
@@ -229,8 +228,7 @@ template <class T, u32 RADIX>
 }
 
 template <class T>
-[[gnu::always_inline]] inline ParseResult<T> from_ascii_radix(const u8* src, usize len,
-                                                              u32 radix) {
+[[gnu::always_inline]] inline ParseResult<T> from_ascii_radix(const u8* src, usize len, u32 radix) {
   if (radix < 2 || radix > 36) from_ascii_radix_panic(radix);
   if (radix == 10) return parse_digits<T, 10>(src, len, radix);
   if (radix == 16) return parse_digits<T, 16>(src, len, radix);

@@ -10,8 +10,8 @@ fmt::Result display_from_bytes_with_nul_error(const void* e, fmt::Formatter* f) 
   if (err->kind == FromBytesWithNulError::Kind::NotNulTerminated)
     return f->write_str(Str::lit("data provided is not nul terminated"));
   using core::fmt::format_args::arg;
-  core::fmt::format_args::Args<"data provided contains an interior nul byte at byte position {}">
-      m{arg(&err->position, core::fmt::num::display_usize)};
+  core::fmt::format_args::Args<"data provided contains an interior nul byte at byte position {}"> m{
+      arg(&err->position, core::fmt::num::display_usize)};
   return f->write_fmt(m.get());
 }
 

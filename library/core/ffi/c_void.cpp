@@ -2,6 +2,8 @@
 
 namespace quon::core::ffi {
 
-fmt::Result debug_c_void(const void*, fmt::Formatter* f) { return f->write_str(Str::lit("c_void")); }
+fmt::Result debug_c_void(const void*, fmt::Formatter* f) {
+  return f->write_str(Str::lit("c_void"));
+}
 
 }  // namespace quon::core::ffi

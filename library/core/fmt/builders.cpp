@@ -25,7 +25,6 @@ constexpr Str KEY_PENDING =
 constexpr Str VALUE_WITHOUT_KEY = Str::lit("attempted to format a map value before its key");
 constexpr Str PARTIAL_ENTRY = Str::lit("attempted to finish a map with a partial entry");
 
-
 inline bool pretty(const Formatter* f) { return f->alternate(); }
 
 inline Result fmt_value(DebugRef v, Formatter* f) { return v.vtable->fmt(v.data, f); }

@@ -11,11 +11,11 @@
 
 namespace quon::core::fmt::num {
 
-#define QUON_DEC_ROW(d) d, '0', d, '1', d, '2', d, '3', d, '4', d, '5', d, '6', d, '7', d, '8', d, '9'
+#define QUON_DEC_ROW(d) \
+  d, '0', d, '1', d, '2', d, '3', d, '4', d, '5', d, '6', d, '7', d, '8', d, '9'
 constinit const char DEC_DIGITS_LUT[200] = {
-    QUON_DEC_ROW('0'), QUON_DEC_ROW('1'), QUON_DEC_ROW('2'), QUON_DEC_ROW('3'),
-    QUON_DEC_ROW('4'), QUON_DEC_ROW('5'), QUON_DEC_ROW('6'), QUON_DEC_ROW('7'),
-    QUON_DEC_ROW('8'), QUON_DEC_ROW('9'),
+    QUON_DEC_ROW('0'), QUON_DEC_ROW('1'), QUON_DEC_ROW('2'), QUON_DEC_ROW('3'), QUON_DEC_ROW('4'),
+    QUON_DEC_ROW('5'), QUON_DEC_ROW('6'), QUON_DEC_ROW('7'), QUON_DEC_ROW('8'), QUON_DEC_ROW('9'),
 };
 #undef QUON_DEC_ROW
 
@@ -483,21 +483,21 @@ Result exp_u128(U128 magnitude, bool is_nonnegative, bool upper, Formatter* f) {
 
 // ---- the formatting functions -----------------------------------------------------------
 
-#define QUON_INT_TRAITS(name, T)                                                           \
-  Result display_##name(const void* v, Formatter* f) { return display<T>(v, f); }          \
-  Result debug_##name(const void* v, Formatter* f) { return debug<T>(v, f); }              \
-  Result lower_hex_##name(const void* v, Formatter* f) {                                   \
-    return radix<T, 4>(v, LOWER_HEX, HEX_PREFIX, f);                                       \
-  }                                                                                        \
-  Result upper_hex_##name(const void* v, Formatter* f) {                                   \
-    return radix<T, 4>(v, UPPER_HEX, HEX_PREFIX, f);                                       \
-  }                                                                                        \
-  Result octal_##name(const void* v, Formatter* f) {                                       \
-    return radix<T, 3>(v, OCTAL, OCTAL_PREFIX, f);                                         \
-  }                                                                                        \
-  Result binary_##name(const void* v, Formatter* f) {                                      \
-    return radix<T, 1>(v, BINARY, BINARY_PREFIX, f);                                       \
-  }                                                                                        \
+#define QUON_INT_TRAITS(name, T)                                                            \
+  Result display_##name(const void* v, Formatter* f) { return display<T>(v, f); }           \
+  Result debug_##name(const void* v, Formatter* f) { return debug<T>(v, f); }               \
+  Result lower_hex_##name(const void* v, Formatter* f) {                                    \
+    return radix<T, 4>(v, LOWER_HEX, HEX_PREFIX, f);                                        \
+  }                                                                                         \
+  Result upper_hex_##name(const void* v, Formatter* f) {                                    \
+    return radix<T, 4>(v, UPPER_HEX, HEX_PREFIX, f);                                        \
+  }                                                                                         \
+  Result octal_##name(const void* v, Formatter* f) {                                        \
+    return radix<T, 3>(v, OCTAL, OCTAL_PREFIX, f);                                          \
+  }                                                                                         \
+  Result binary_##name(const void* v, Formatter* f) {                                       \
+    return radix<T, 1>(v, BINARY, BINARY_PREFIX, f);                                        \
+  }                                                                                         \
   Result lower_exp_##name(const void* v, Formatter* f) { return exponent<T>(v, false, f); } \
   Result upper_exp_##name(const void* v, Formatter* f) { return exponent<T>(v, true, f); }
 

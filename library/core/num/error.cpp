@@ -12,9 +12,8 @@ constexpr Str DESCRIPTIONS[] = {
     Str::lit("number too small to fit in target type"),
     Str::lit("number would be zero for non-zero type"),
 };
-constexpr Str KIND_NAMES[] = {Str::lit("Empty"), Str::lit("InvalidDigit"),
-                              Str::lit("PosOverflow"), Str::lit("NegOverflow"),
-                              Str::lit("Zero")};
+constexpr Str KIND_NAMES[] = {Str::lit("Empty"), Str::lit("InvalidDigit"), Str::lit("PosOverflow"),
+                              Str::lit("NegOverflow"), Str::lit("Zero")};
 constexpr Str TRY_FROM_TEXT = Str::lit("out of range integral type conversion attempted");
 
 constexpr core::fmt::FmtVTable KIND_DEBUG{{nullptr, 1, 1}, &debug_int_error_kind};

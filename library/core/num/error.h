@@ -35,11 +35,12 @@ Str description(IntErrorKind kind);
 
 // Display pads the kind's text; Debug is the structure `ParseIntError { kind: Empty }`.
 QUON_EXPORT core::fmt::Result display_parse_int_error(const void* e /* ParseIntError* */,
-                                                core::fmt::Formatter* f);
+                                                      core::fmt::Formatter* f);
 QUON_EXPORT core::fmt::Result debug_parse_int_error(const void* e /* ParseIntError* */,
-                                              core::fmt::Formatter* f);
+                                                    core::fmt::Formatter* f);
 // Debug of the kind alone: its variant name.
-QUON_EXPORT core::fmt::Result debug_int_error_kind(const void* k /* IntErrorKind* */, core::fmt::Formatter* f);
+QUON_EXPORT core::fmt::Result debug_int_error_kind(const void* k /* IntErrorKind* */,
+                                                   core::fmt::Formatter* f);
 // Display pads "out of range integral type conversion attempted"; Debug is
 // `TryFromIntError(())`.
 QUON_EXPORT core::fmt::Result display_try_from_int_error(const void* e, core::fmt::Formatter* f);

@@ -15,9 +15,9 @@ inline ParseResult<T> nonzero(ParseResult<T> r) {
 }
 }  // namespace
 
-#define QUON_NONZERO_FROM_STR(name, T)                                     \
-  ParseResult<T> from_str_##name(Str s) {                                  \
-    return nonzero<T>(name##_from_ascii_radix(s.bytes(), s.len, 10));      \
+#define QUON_NONZERO_FROM_STR(name, T)                                \
+  ParseResult<T> from_str_##name(Str s) {                             \
+    return nonzero<T>(name##_from_ascii_radix(s.bytes(), s.len, 10)); \
   }
 QUON_NONZERO_FROM_STR(u8, u8)
 QUON_NONZERO_FROM_STR(u16, u16)

@@ -9,7 +9,9 @@ constexpr fmt::FmtVTable USIZE_DEBUG{{nullptr, sizeof(usize), alignof(usize)},
                                      &fmt::num::debug_usize};
 }  // namespace
 
-fmt::Result debug_range_full(const void*, fmt::Formatter* f) { return f->write_str(Str::lit("..")); }
+fmt::Result debug_range_full(const void*, fmt::Formatter* f) {
+  return f->write_str(Str::lit(".."));
+}
 
 fmt::Result debug_range(fmt::DebugRef start, fmt::DebugRef end, fmt::Formatter* f) {
   if (start.vtable->fmt(start.data, f) != fmt::Result::Ok) return fmt::Result::Err;

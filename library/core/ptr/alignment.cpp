@@ -10,7 +10,7 @@ fmt::Result debug_alignment(const void* a, fmt::Formatter* f) {
   u32 log2 = u32(__builtin_ctz(align));
   using fmt::format_args::arg;
   fmt::format_args::Args<"{:?} (1 << {:?})"> m{arg(&align, fmt::num::debug_usize),
-                                              arg(&log2, fmt::num::debug_u32)};
+                                               arg(&log2, fmt::num::debug_u32)};
   return f->write_fmt(m.get());
 }
 

@@ -1,7 +1,8 @@
 // Debug of the atomic integers and the atomic bool: the Debug of the value loaded now
 // (relaxed; a snapshot, not a synchronisation point).
 //
-//   ::std::atomic<u32> n{5};   FormatArgument a = FormatArgument::from_value(&n, &debug_atomic_u32);
+//   ::std::atomic<u32> n{5};   FormatArgument a = FormatArgument::from_value(&n,
+//   &debug_atomic_u32);
 #pragma once
 
 #include "core/export.h"

@@ -89,7 +89,8 @@ struct Big {
     if (is_zero()) return "0";
     Big b = *this;
     std::string s;
-    while (!b.is_zero()) s.insert(s.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[b.divmod(radix)]);
+    while (!b.is_zero())
+      s.insert(s.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[b.divmod(radix)]);
     return s;
   }
 };
@@ -122,7 +123,7 @@ Outcome model(const std::string& s, u32 radix, unsigned bits, bool is_signed) {
   Big v;
   for (; i < s.size(); ++i) {
     char c = s[i];
-    int d = c >= '0' && c <= '9' ? c - '0'
+    int d = c >= '0' && c <= '9'   ? c - '0'
             : c >= 'a' && c <= 'z' ? c - 'a' + 10
             : c >= 'A' && c <= 'Z' ? c - 'A' + 10
                                    : 99;
@@ -165,19 +166,26 @@ struct Target {
 };
 
 template <class T>
-Target target(const char* name, unsigned bits, num::ParseResult<T> (*parse)(const u8*, quon::usize, u32)) {
+Target target(const char* name, unsigned bits,
+              num::ParseResult<T> (*parse)(const u8*, quon::usize, u32)) {
   return Target{name, bits, std::is_signed_v<T> || std::is_same_v<T, I128>,
                 [parse](const std::string& s, u32 radix) { return run<T>(parse, s, radix); }};
 }
 
 const std::vector<Target>& targets() {
   static const std::vector<Target> all = {
-      target("u8", 8, num::u8_from_ascii_radix),       target("u16", 16, num::u16_from_ascii_radix),
-      target("u32", 32, num::u32_from_ascii_radix),    target("u64", 64, num::u64_from_ascii_radix),
-      target("u128", 128, num::u128_from_ascii_radix), target("usize", 32, num::usize_from_ascii_radix),
-      target("i8", 8, num::i8_from_ascii_radix),       target("i16", 16, num::i16_from_ascii_radix),
-      target("i32", 32, num::i32_from_ascii_radix),    target("i64", 64, num::i64_from_ascii_radix),
-      target("i128", 128, num::i128_from_ascii_radix), target("isize", 32, num::isize_from_ascii_radix),
+      target("u8", 8, num::u8_from_ascii_radix),
+      target("u16", 16, num::u16_from_ascii_radix),
+      target("u32", 32, num::u32_from_ascii_radix),
+      target("u64", 64, num::u64_from_ascii_radix),
+      target("u128", 128, num::u128_from_ascii_radix),
+      target("usize", 32, num::usize_from_ascii_radix),
+      target("i8", 8, num::i8_from_ascii_radix),
+      target("i16", 16, num::i16_from_ascii_radix),
+      target("i32", 32, num::i32_from_ascii_radix),
+      target("i64", 64, num::i64_from_ascii_radix),
+      target("i128", 128, num::i128_from_ascii_radix),
+      target("isize", 32, num::isize_from_ascii_radix),
   };
   return all;
 }
@@ -283,10 +291,10 @@ TEST(IntegerParse, NonZeroRejectsEveryZero) {
 
 TEST(IntegerParse, ErrorTexts) {
   using namespace quon_test;
-  const char* display[] = {"cannot parse integer from empty string", "invalid digit found in string",
-                           "number too large to fit in target type",
-                           "number too small to fit in target type",
-                           "number would be zero for non-zero type"};
+  const char* display[] = {
+      "cannot parse integer from empty string", "invalid digit found in string",
+      "number too large to fit in target type", "number too small to fit in target type",
+      "number would be zero for non-zero type"};
   const char* names[] = {"Empty", "InvalidDigit", "PosOverflow", "NegOverflow", "Zero"};
   for (u8 k = 0; k < 5; ++k) {
     num::ParseIntError e{IntErrorKind(k)};
@@ -297,7 +305,8 @@ TEST(IntegerParse, ErrorTexts) {
   num::ParseIntError e{IntErrorKind::Zero};
   EXPECT_EQ(format_with(&num::error::debug_parse_int_error, e, {.alternate = true}),
             "ParseIntError {\n    kind: Zero,\n}");
-  EXPECT_EQ(format_with(&num::error::display_parse_int_error, e, {.align = Alignment::Right, .width = 40}),
+  EXPECT_EQ(format_with(&num::error::display_parse_int_error, e,
+                        {.align = Alignment::Right, .width = 40}),
             "  number would be zero for non-zero type");
   num::TryFromIntError t;
   EXPECT_EQ(format_with(&num::error::display_try_from_int_error, t, {}),

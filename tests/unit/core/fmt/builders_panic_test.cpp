@@ -59,9 +59,9 @@ TEST(DebugStructFields, UnequalLengthsFailTheEqualityAssertion) {
   fmt::Formatter f(fmt::as_write(sink));
   const Str names[] = {"a"_s, "b"_s};
   EXPECT_EQ(cap.caught_text([&] {
-              (void)f.debug_struct_fields_finish("S"_s, quon::Slice<const Str>{names, 2},
-                                                 quon::Slice<const fmt::DebugRef>{&V, 1});
-            }),
+    (void)f.debug_struct_fields_finish("S"_s, quon::Slice<const Str>{names, 2},
+                                       quon::Slice<const fmt::DebugRef>{&V, 1});
+  }),
             "assertion `left == right` failed\n  left: 2\n right: 1");
   EXPECT_EQ(cap.record.file, "library/core/src/fmt/mod");
   EXPECT_EQ(cap.record.line, 2359u);

@@ -245,19 +245,22 @@ TEST(DebugBuilders, ShortcutsMatchTheBuilderSequence) {
       std::string by_shortcut = render(
           [&](Formatter* f) {
             switch (n) {
-              case 1: return f->debug_struct_field1_finish("S"_s, names[0], dbg(v[0]));
+              case 1:
+                return f->debug_struct_field1_finish("S"_s, names[0], dbg(v[0]));
               case 2:
-                return f->debug_struct_field2_finish("S"_s, names[0], dbg(v[0]), names[1], dbg(v[1]));
+                return f->debug_struct_field2_finish("S"_s, names[0], dbg(v[0]), names[1],
+                                                     dbg(v[1]));
               case 3:
-                return f->debug_struct_field3_finish("S"_s, names[0], dbg(v[0]), names[1], dbg(v[1]),
-                                                     names[2], dbg(v[2]));
+                return f->debug_struct_field3_finish("S"_s, names[0], dbg(v[0]), names[1],
+                                                     dbg(v[1]), names[2], dbg(v[2]));
               case 4:
-                return f->debug_struct_field4_finish("S"_s, names[0], dbg(v[0]), names[1], dbg(v[1]),
-                                                     names[2], dbg(v[2]), names[3], dbg(v[3]));
+                return f->debug_struct_field4_finish("S"_s, names[0], dbg(v[0]), names[1],
+                                                     dbg(v[1]), names[2], dbg(v[2]), names[3],
+                                                     dbg(v[3]));
               default:
-                return f->debug_struct_field5_finish("S"_s, names[0], dbg(v[0]), names[1], dbg(v[1]),
-                                                     names[2], dbg(v[2]), names[3], dbg(v[3]),
-                                                     names[4], dbg(v[4]));
+                return f->debug_struct_field5_finish("S"_s, names[0], dbg(v[0]), names[1],
+                                                     dbg(v[1]), names[2], dbg(v[2]), names[3],
+                                                     dbg(v[3]), names[4], dbg(v[4]));
             }
           },
           o);
@@ -280,22 +283,29 @@ TEST(DebugBuilders, ShortcutsMatchTheBuilderSequence) {
       std::string tuple_shortcut = render(
           [&](Formatter* f) {
             switch (n) {
-              case 1: return f->debug_tuple_field1_finish("T"_s, values[0]);
-              case 2: return f->debug_tuple_field2_finish("T"_s, values[0], values[1]);
-              case 3: return f->debug_tuple_field3_finish("T"_s, values[0], values[1], values[2]);
+              case 1:
+                return f->debug_tuple_field1_finish("T"_s, values[0]);
+              case 2:
+                return f->debug_tuple_field2_finish("T"_s, values[0], values[1]);
+              case 3:
+                return f->debug_tuple_field3_finish("T"_s, values[0], values[1], values[2]);
               case 4:
-                return f->debug_tuple_field4_finish("T"_s, values[0], values[1], values[2], values[3]);
+                return f->debug_tuple_field4_finish("T"_s, values[0], values[1], values[2],
+                                                    values[3]);
               default:
-                return f->debug_tuple_field5_finish("T"_s, values[0], values[1], values[2], values[3],
-                                                    values[4]);
+                return f->debug_tuple_field5_finish("T"_s, values[0], values[1], values[2],
+                                                    values[3], values[4]);
             }
           },
           o);
       EXPECT_EQ(tuple_shortcut, tuple_builder) << n;
-      EXPECT_EQ(render([&](Formatter* f) {
-                  return f->debug_tuple_fields_finish("T"_s, Slice<const DebugRef>{values, usize(n)});
-                }, o),
-                tuple_builder);
+      EXPECT_EQ(
+          render(
+              [&](Formatter* f) {
+                return f->debug_tuple_fields_finish("T"_s, Slice<const DebugRef>{values, usize(n)});
+              },
+              o),
+          tuple_builder);
     }
   }
 }
