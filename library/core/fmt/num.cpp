@@ -13,13 +13,18 @@ namespace quon::core::fmt::num {
 
 #define QUON_DEC_ROW(d) \
   d, '0', d, '1', d, '2', d, '3', d, '4', d, '5', d, '6', d, '7', d, '8', d, '9'
-constinit const char DEC_DIGITS_LUT[200] = {
-    QUON_DEC_ROW('0'), QUON_DEC_ROW('1'), QUON_DEC_ROW('2'), QUON_DEC_ROW('3'), QUON_DEC_ROW('4'),
-    QUON_DEC_ROW('5'), QUON_DEC_ROW('6'), QUON_DEC_ROW('7'), QUON_DEC_ROW('8'), QUON_DEC_ROW('9'),
-};
-#undef QUON_DEC_ROW
+#define QUON_DEC_TABLE                                                                           \
+  {QUON_DEC_ROW('0'), QUON_DEC_ROW('1'), QUON_DEC_ROW('2'), QUON_DEC_ROW('3'), QUON_DEC_ROW('4'), \
+   QUON_DEC_ROW('5'), QUON_DEC_ROW('6'), QUON_DEC_ROW('7'), QUON_DEC_ROW('8'), QUON_DEC_ROW('9')}
+constinit const char DEC_DIGITS_LUT[200] = QUON_DEC_TABLE;
 
 namespace {
+
+// The library's own reads use a private copy: an exported object is reached through the
+// global offset table, one load more on every digit routine.
+constexpr char PAIRS[200] = QUON_DEC_TABLE;
+#undef QUON_DEC_TABLE
+#undef QUON_DEC_ROW
 
 namespace w = ::quon::core::internal::u128;
 using ::quon::core::num::fmt::Formatted;
@@ -35,8 +40,8 @@ constexpr Str BINARY_PREFIX = Str::lit("0b");
 constexpr Str NO_PREFIX = Str{"", 0};
 
 inline void put_pair(char* at, u32 k) {
-  at[0] = DEC_DIGITS_LUT[2 * k];
-  at[1] = DEC_DIGITS_LUT[2 * k + 1];
+  at[0] = PAIRS[2 * k];
+  at[1] = PAIRS[2 * k + 1];
 }
 
 inline Str between(const char* from, const char* end) { return Str{from, usize(end - from)}; }
@@ -59,7 +64,7 @@ inline char* dec_u32(u32 r, bool was_zero, char* end) {
     put_pair(p, r % 100);
     r /= 100;
   }
-  if (r != 0 || was_zero) *--p = DEC_DIGITS_LUT[2 * r + 1];
+  if (r != 0 || was_zero) *--p = PAIRS[2 * r + 1];
   return p;
 }
 
