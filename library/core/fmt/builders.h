@@ -28,7 +28,7 @@ namespace quon::core::fmt::builders {
 
 // The indenting sink of pretty output. It lives on the stack of one builder call; the
 // on_newline flag it points at is fresh per entry (a map's key and value share one).
-class QUON_EXPORT PadAdapter {
+class PadAdapter {
  public:
   WriteRef inner;
   bool* on_newline;
@@ -128,8 +128,9 @@ static_assert(offsetof(DebugMap, fmt) == 0 && offsetof(DebugMap, result) == 4 &&
               offsetof(DebugMap, has_fields) == 5 && offsetof(DebugMap, has_key) == 6 &&
               offsetof(DebugMap, on_newline) == 7);
 
-// The indenting sink's table (write_fmt runs the engine on the adapter itself).
-QUON_EXPORT extern const WriteVTable PAD_ADAPTER_WRITE_VTABLE;
+// The indenting sink's table (write_fmt runs the engine on the adapter itself). Internal:
+// compiled code reaches the adapter only through the builders.
+extern const WriteVTable PAD_ADAPTER_WRITE_VTABLE;
 
 }  // namespace quon::core::fmt::builders
 
