@@ -94,10 +94,14 @@ struct Suffix {
   usize period;
 };
 
-Suffix maximal_suffix(const u8* arr, usize n, bool greater) {
+// The walk behind both: over the needle read forwards, or backwards (the reversed needle),
+// stopping early once the period reaches `stop_period` (0: never).
+template <bool Backwards>
+Suffix maximal_suffix_walk(const u8* arr, usize n, bool greater, usize stop_period) {
+  auto at = [&](usize i) { return Backwards ? arr[n - 1 - i] : arr[i]; };
   usize left = 0, right = 1, offset = 0, period = 1;
   while (right + offset < n) {
-    u8 a = arr[right + offset], b = arr[left + offset];
+    u8 a = at(right + offset), b = at(left + offset);
     if (greater ? a > b : a < b) {
       right += offset + 1;
       offset = 0;
@@ -115,35 +119,18 @@ Suffix maximal_suffix(const u8* arr, usize n, bool greater) {
       offset = 0;
       period = 1;
     }
+    if (period == stop_period) break;
   }
   return Suffix{left, period};
 }
 
+Suffix maximal_suffix(const u8* arr, usize n, bool greater) {
+  return maximal_suffix_walk<false>(arr, n, greater, 0);
+}
+
 // The same on the reversed needle, stopping once the known period is reached.
 usize reverse_maximal_suffix(const u8* arr, usize n, usize known_period, bool greater) {
-  usize left = 0, right = 1, offset = 0, period = 1;
-  while (right + offset < n) {
-    u8 a = arr[n - (1 + right + offset)], b = arr[n - (1 + left + offset)];
-    if (greater ? a > b : a < b) {
-      right += offset + 1;
-      offset = 0;
-      period = right - left;
-    } else if (a == b) {
-      if (offset + 1 == period) {
-        right += offset + 1;
-        offset = 0;
-      } else {
-        ++offset;
-      }
-    } else {
-      left = right;
-      right += 1;
-      offset = 0;
-      period = 1;
-    }
-    if (period == known_period) break;
-  }
-  return left;
+  return maximal_suffix_walk<true>(arr, n, greater, known_period).left;
 }
 
 u64 byteset_of(const u8* p, usize n) {
