@@ -23,6 +23,8 @@ u64 current_os_id() {
   return u64(i64(tid));
 }
 
+u64 current_os_id_by_syscall() { return u64(i64(i32(syscall(SYS_GETTID)))); }
+
 void yield_now() { ::sched_yield(); }
 
 }  // namespace quon::std::sys::thread::unix

@@ -16,6 +16,10 @@ namespace quon::std::sys::thread::unix {
 
 u64 current_os_id();
 
+// The same id from the raw system call alone, never looking the C library's entry up:
+// for signal handlers, where a first lookup would take the loader's lock.
+u64 current_os_id_by_syscall();
+
 void yield_now();
 
 }  // namespace quon::std::sys::thread::unix
