@@ -41,7 +41,10 @@ TEST(StackOverflow, DeathTable) {
       {{"kill"}, SIGSEGV, nullptr, "absorbed\n"},
       // The program's own handlers stay; with no alternate stack, the overflow cannot even
       // be delivered to them.
-      {{"preinstalled"}, SIGSEGV, nullptr, "altstack:0\n"},
+      {{"preinstalled"}, SIGSEGV, nullptr, "altstack:0 bus:0\n"},
+      // SIGBUS, still at its default, gets the library's handler and the alternate stack;
+      // the program's SIGSEGV handler stays in place.
+      {{"preinstalled-segv"}, SIGSEGV, nullptr, "altstack:1 bus:1\n"},
   };
   for (const Case& c : cases) {
     std::string label = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");

@@ -31,9 +31,10 @@ struct FeatureSet {
 
   constexpr bool has(Feature f) const { return (words[f.number / 32] >> (f.number % 32)) & 1; }
   constexpr void set(Feature f, bool on) {
-    if (on) words[f.number / 32] |= u32(1) << (f.number % 32);
+    u32 mask = u32(1) << (f.number % 32);
+    words[f.number / 32] = on ? words[f.number / 32] | mask : words[f.number / 32] & ~mask;
   }
-  constexpr void clear(Feature f) { words[f.number / 32] &= ~(u32(1) << (f.number % 32)); }
+  constexpr void clear(Feature f) { set(f, false); }
   constexpr bool operator==(const FeatureSet&) const = default;
 };
 static_assert(sizeof(FeatureSet) == 16 && alignof(FeatureSet) == 4);

@@ -36,7 +36,7 @@ struct Feature {
 
   u8 number;
 
-  constexpr Feature(Number n) : number(n) {}  // NOLINT: a feature is its number
+  constexpr Feature(Number n) : number(n) {}  // implicit: a feature is its number
   // `n` must be below COUNT.
   static constexpr Feature from_number(u8 n) { return Feature(Number(n)); }
 

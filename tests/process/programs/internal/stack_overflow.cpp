@@ -9,8 +9,10 @@
 //                          and recurses
 //   null                   writes through a null pointer
 //   kill                   sends itself SIGSEGV twice, "absorbed\n" after the first
-//   preinstalled           its own SIGSEGV/SIGBUS handlers before start-up; reports
-//                          "altstack:<0|1>\n" and recurses
+//   preinstalled           its own SIGSEGV and SIGBUS handlers before start-up,
+//   preinstalled-segv      or its own SIGSEGV handler only; reports whether the main
+//                          thread has an alternate stack and SIGBUS the library's handler,
+//                          "altstack:<0|1> bus:<0|1>\n", and recurses
 //   churn N                N threads with handler set-up and release, one at a time,
 //                          after a warm-up; "maps:<before> <after> records:<before> <after>\n"
 //   cleanup                "altstack:<0|1> " before and "<0|1>\n" after the runtime cleanup
@@ -121,8 +123,11 @@ static quon::i32 body() {
     prog::say(1, "absorbed\n");
     kill(getpid(), SIGSEGV);
   }
-  if (prog::arg_is(1, "preinstalled")) {
-    prog::say(1, altstack_enabled() ? "altstack:1\n" : "altstack:0\n");
+  if (prog::arg_is(1, "preinstalled") || prog::arg_is(1, "preinstalled-segv")) {
+    struct sigaction bus;
+    sigaction(SIGBUS, nullptr, &bus);
+    prog::say(1, altstack_enabled() ? "altstack:1" : "altstack:0");
+    prog::say(1, (bus.sa_flags & SA_ONSTACK) != 0 ? " bus:1\n" : " bus:0\n");
     return recurse(0);
   }
   if (prog::arg_is(1, "churn")) {
@@ -160,12 +165,12 @@ static quon::i32 body() {
 static void own_handler(int) { _exit(99); }
 
 int main(int argc, char** argv) {
-  if (argc > 1 && strcmp(argv[1], "preinstalled") == 0) {
+  if (argc > 1 && strncmp(argv[1], "preinstalled", 12) == 0) {
     struct sigaction a;
     memset(&a, 0, sizeof a);
     a.sa_handler = own_handler;
     sigaction(SIGSEGV, &a, nullptr);
-    sigaction(SIGBUS, &a, nullptr);
+    if (strcmp(argv[1], "preinstalled") == 0) sigaction(SIGBUS, &a, nullptr);
   }
   return quon::support::quon_main(argc, argv, &body, quon::std::rt::sigpipe::DEFAULT);
 }

@@ -23,20 +23,20 @@ struct Entry {
 // The map: entries sorted by identity, so that a lookup is a binary search that needs no
 // allocation. The vector is built in place on the first write and never released (a static
 // with a destructor would run at exit, while other threads may still fault).
-alignas(Vec<Entry>) constinit unsigned char MAP_STORAGE[sizeof(Vec<Entry>)] = {};
-constinit ::std::atomic<bool> MAP_BUILT{false};
+alignas(Vec<Entry>) constinit unsigned char THREAD_INFO[sizeof(Vec<Entry>)] = {};
+constinit ::std::atomic<bool> THREAD_INFO_BUILT{false};
 
 Vec<Entry>* map_if_built() {
-  return MAP_BUILT.load(::std::memory_order_acquire)
-             ? ::std::launder(reinterpret_cast<Vec<Entry>*>(MAP_STORAGE))
+  return THREAD_INFO_BUILT.load(::std::memory_order_acquire)
+             ? ::std::launder(reinterpret_cast<Vec<Entry>*>(THREAD_INFO))
              : nullptr;
 }
 
 // Writers only, under LOCK.
 Vec<Entry>& map_for_writing() {
-  if (!MAP_BUILT.load(::std::memory_order_relaxed)) {
-    ::new (static_cast<void*>(MAP_STORAGE)) Vec<Entry>();
-    MAP_BUILT.store(true, ::std::memory_order_release);
+  if (!THREAD_INFO_BUILT.load(::std::memory_order_relaxed)) {
+    ::new (static_cast<void*>(THREAD_INFO)) Vec<Entry>();
+    THREAD_INFO_BUILT.store(true, ::std::memory_order_release);
   }
   return *map_if_built();
 }
