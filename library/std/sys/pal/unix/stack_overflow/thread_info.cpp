@@ -97,7 +97,7 @@ void set_current_info(GuardRange guard_page_range, Option<String> thread_name) {
   usize me = current_identity();
   auto held = LOCK.lock();
   Vec<Entry>& map = map_for_writing();
-  // The replaced name is dropped after both locks are released.
+  // The replaced name is freed once the spin lock is released.
   Option<String> replaced;
   {
     UnlockOnDrop spin = spin_lock_in_setup(me);
@@ -121,7 +121,7 @@ void delete_current_info() {
   auto held = LOCK.lock();
   Vec<Entry>* map = map_if_built();
   if (map == nullptr) return;
-  Option<Entry> removed;
+  Option<Entry> removed;  // freed once the spin lock is released
   {
     UnlockOnDrop spin = spin_lock_in_setup(me);
     usize i = lower_bound(*map, me);
