@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstddef>
-#include <source_location>
 #include <type_traits>
 
 #include "core/export.h"
@@ -44,11 +43,13 @@ using core::panic::Location;
 }
 
 // A pointer to a static `Location` of this source line. The build maps source paths to
-// repository-relative ones ("library/core/...").
+// repository-relative ones ("library/core/..."). The column comes from the builtin that
+// both g++ and clang provide (the fuzz build compiles the library with a clang whose
+// standard headers lack `source_location`).
 #define QUON_HERE                                                                        \
   ([]() -> const ::quon::core::panic::Location* {                                        \
     static constexpr ::quon::core::panic::Location loc{                                  \
         ::quon::Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__,                             \
-        ::std::source_location::current().column()};                                     \
+        __builtin_COLUMN()};                                                              \
     return &loc;                                                                         \
   }())
