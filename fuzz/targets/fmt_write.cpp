@@ -120,11 +120,9 @@ FormatArgument decode_value(FuzzInput& in, Pool& pool, usize depth) {
   }
 }
 
-// Mostly small widths and precisions, now and then any 16-bit one.
-u16 count_value(FuzzInput& in) {
-  u16 n = in.take<u16>();
-  return (n & 0x8000) && (n & 0x4000) ? n : n & 0x3f;
-}
+// Widths and precisions up to 1023, as in the padding target (fmt_pad.cpp): each fill
+// character is a sink call.
+u16 count_value(FuzzInput& in) { return in.take<u16>() & 0x3ff; }
 
 CountSpec decode_count(FuzzInput& in, const ::std::vector<u32>& counts) {
   switch (in.below(3)) {
