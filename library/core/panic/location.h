@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <source_location>
 #include <type_traits>
 
 #include "core/export.h"
@@ -42,14 +43,19 @@ namespace quon {
 using core::panic::Location;
 }
 
+// The column of the macro's use. g++ answers through `source_location`; the clang of the
+// fuzz build has no `source_location` in these standard headers, but a column builtin.
+#if defined(__clang__) && !__has_builtin(__builtin_source_location)
+#define QUON_COLUMN_ __builtin_COLUMN()
+#else
+#define QUON_COLUMN_ ::std::source_location::current().column()
+#endif
+
 // A pointer to a static `Location` of this source line. The build maps source paths to
-// repository-relative ones ("library/core/..."). The column comes from the builtin that
-// both g++ and clang provide (the fuzz build compiles the library with a clang whose
-// standard headers lack `source_location`).
+// repository-relative ones ("library/core/...").
 #define QUON_HERE                                                                        \
   ([]() -> const ::quon::core::panic::Location* {                                        \
     static constexpr ::quon::core::panic::Location loc{                                  \
-        ::quon::Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__,                             \
-        __builtin_COLUMN()};                                                              \
+        ::quon::Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__, QUON_COLUMN_};             \
     return &loc;                                                                         \
   }())
