@@ -23,8 +23,8 @@ for group in "$@"; do
     base) ;;
     fuzz) pkgs+=(clang-14 libclang-rt-14-dev) ;;
     sanitize) pkgs+=(lib32asan8 lib32ubsan1) ;;
-    valgrind) pkgs+=(valgrind) ;;
-    races) pkgs+=(g++ libtsan2 valgrind) ;;
+    valgrind) pkgs+=(valgrind libc6-dbg:i386) ;;
+    races) pkgs+=(g++ libtsan2 valgrind libc6-dbg:i386) ;;
     *) echo "install-deps: unknown group '$group' (base, fuzz, sanitize, valgrind, races)" >&2
        exit 2 ;;
   esac
