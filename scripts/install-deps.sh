@@ -7,7 +7,7 @@
 # The base group is always installed: the multilib compiler, CMake, Ninja, and the i386
 # builds of GoogleTest, Google Benchmark and {fmt} (the benchmark peer), and pkg-config for
 # the install test. Optional groups:
-#   fuzz      clang 14 and its runtimes (libFuzzer, ASan and UBSan for i386): scripts/fuzz.sh
+#   fuzz      clang 16 and its runtimes (libFuzzer, ASan and UBSan for i386): scripts/fuzz.sh
 #             and the fuzz.smoke test that scripts/test.sh runs
 #   sanitize  g++'s 32-bit ASan and UBSan runtimes: scripts/sanitize.sh
 #   valgrind  valgrind (memcheck, DRD): scripts/valgrind.sh, scripts/races.sh
@@ -22,7 +22,7 @@ pkgs=(g++-multilib cmake ninja-build python3 libgtest-dev:i386 libgmock-dev:i386
 for group in "$@"; do
   case "$group" in
     base) ;;
-    fuzz) pkgs+=(clang-14 libclang-rt-14-dev) ;;
+    fuzz) pkgs+=(clang-16 libclang-rt-16-dev) ;;
     sanitize) pkgs+=(lib32asan8 lib32ubsan1) ;;
     valgrind) pkgs+=(valgrind libc6-dbg:i386) ;;
     races) pkgs+=(g++ libtsan2 valgrind libc6-dbg:i386) ;;

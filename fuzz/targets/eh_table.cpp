@@ -21,11 +21,13 @@
 #include <cstring>
 #include <vector>
 
+#include "core/internal/byte_reader.h"
 #include "std/sys/personality/lsda.h"
 #include "support/fuzz_input.h"
 
 using namespace quon;
 using namespace quon::std::sys::personality::lsda;
+using namespace quon::core::internal::byte_reader;
 
 namespace {
 
@@ -140,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, usize size) {
   ASAN_POISON_MEMORY_REGION(table + table_size - type_len, type_len);
 
   EHContext ctx{usize(func_start) + ip_offset, func_start, text_base, data_base};
-  Result<EHAction, Unit> found = find_eh_action(table, ctx);
+  core::result::Result<EHAction, Unit> found = find_eh_action(table, ctx);
   if (found.is_ok()) {
     EHActionKind kind = found.value().kind;
     if (u8(kind) > u8(EHActionKind::Terminate)) {
