@@ -141,6 +141,10 @@ QUON_EXPORT extern const core::fmt::WriteVTable STRING_WRITE_VTABLE;
 QUON_EXPORT core::fmt::Result display_string(const void* self /* String* */,
                                              core::fmt::Formatter* f);
 
+// Debug of a `String`: the Debug of the text it holds (quoted, escaped, unpadded).
+QUON_EXPORT core::fmt::Result debug_string(const void* self /* String* */,
+                                           core::fmt::Formatter* f);
+
 // Display of the errors: as the Utf8Error it carries / "invalid utf-16: lone surrogate found"
 // (padded).
 QUON_EXPORT core::fmt::Result display_from_utf8_error(const void* e /* FromUtf8Error* */,

@@ -89,4 +89,11 @@ TEST(String, DisplayPadsLikeText) {
   EXPECT_EQ(str(alloc::fmt::format::format_inner(a.get())), "[ab   ]");
 }
 
+TEST(String, DebugIsTheTextsDebugAndIgnoresWidth) {
+  String s = String::from("a\"\xC3\xA9\n"_s);
+  core::fmt::format_args::Args<"[{:8?}]"> a{
+      core::fmt::format_args::arg(&s, &alloc::string::debug_string)};
+  EXPECT_EQ(str(alloc::fmt::format::format_inner(a.get())), "[\"a\\\"\xC3\xA9\\n\"]");
+}
+
 }  // namespace
