@@ -23,6 +23,10 @@ std::string show(core::fmt::Result (*fn)(const void*, core::fmt::Formatter*), co
   o.width = width;
   return quon_test::format_with(fn, v, o);
 }
+template <class T>
+std::string show_pretty(core::fmt::Result (*fn)(const void*, core::fmt::Formatter*), const T& v) {
+  return quon_test::format_with(fn, v, quon_test::Opts{.alternate = true});
+}
 
 Vec<u8> vec_of(const std::vector<int>& b, usize capacity = 0) {
   Vec<u8> v = Vec<u8>::with_capacity(capacity ? capacity : b.size());
@@ -64,6 +68,8 @@ TEST(CStringNew, ExactBlockOrTheFirstNul) {
   EXPECT_EQ(show(alloc::ffi::c_str::display_nul_error, e.err(), 60),
             "nul byte found in provided data at position: 1");  // not padded
   EXPECT_EQ(show(alloc::ffi::c_str::debug_nul_error, e.err()), "NulError(1, [97, 0, 98])");
+  EXPECT_EQ(show_pretty(alloc::ffi::c_str::debug_nul_error, e.err()),
+            "NulError(\n    1,\n    [\n        97,\n        0,\n        98,\n    ],\n)");
 }
 
 TEST(CStringFromVecWithNul, TrimsToTheExactBlockOrReportsWhy) {
