@@ -77,6 +77,18 @@ char* CString::into_raw() && {
   return p;
 }
 
+boxed::Box<CStr> CString::into_boxed_c_str() && {
+  boxed::Box<CStr> b(ptr_, len_);
+  ptr_ = nullptr;
+  return b;
+}
+
+CString into_c_string(boxed::Box<CStr> b) {
+  CString c(b.ptr_, b.len_);
+  b.ptr_ = nullptr;
+  return c;
+}
+
 Vec<u8> CString::into_bytes() && {
   Vec<u8> v = ::std::move(*this).into_bytes_with_nul();
   v.set_len(v.len() - 1);

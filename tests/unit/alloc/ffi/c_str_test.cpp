@@ -129,6 +129,38 @@ TEST(CStringConversions, BytesStringsAndRawPointers) {
   EXPECT_EQ(bytes_of(copy.as_bytes_with_nul()), (std::vector<u8>{'a', 'b', 0}));
 }
 
+TEST(CStringConversions, BoxedCStrMovesTheBlockBothWays) {
+  CString c = static_cast<CString&&>(CString::new_("box"_s).value());
+  const char* block = c.as_ptr();
+  const char *boxed_ptr, *back_ptr;
+  bool boxed_text, back_text;
+  std::size_t calls_while_moving, frees;
+  void* freed = nullptr;
+  {
+    // Only the library may allocate in here: the checks come after.
+    quon_test::MallocSpy spy;
+    {
+      alloc::boxed::Box<CStr> b = static_cast<CString&&>(c).into_boxed_c_str();
+      boxed_ptr = b.as_ptr();
+      boxed_text = b.as_c_str().count_bytes() == 3 && __builtin_memcmp(b.as_ptr(), "box", 4) == 0;
+      CString back = alloc::ffi::c_str::into_c_string(static_cast<alloc::boxed::Box<CStr>&&>(b));
+      back_ptr = back.as_ptr();
+      back_text = back.as_bytes_with_nul().len == 4 && __builtin_memcmp(back.as_ptr(), "box", 4) == 0;
+      calls_while_moving = spy.count();
+      alloc::boxed::Box<CStr> again = static_cast<CString&&>(back).into_boxed_c_str();
+    }
+    frees = spy.count(quon_test::AllocCall::Free);
+    if (spy.count() > 0) freed = spy[0].ptr;
+  }
+  EXPECT_EQ(boxed_ptr, block);
+  EXPECT_EQ(back_ptr, block);
+  EXPECT_TRUE(boxed_text);
+  EXPECT_TRUE(back_text);
+  EXPECT_EQ(calls_while_moving, 0u);  // no copy, no resize, nothing freed while moving
+  EXPECT_EQ(frees, 1u);               // dropping the box frees the block, once
+  EXPECT_EQ(freed, block);
+}
+
 TEST(CStr, ViewsAndTheirErrors) {
   auto ok = CStr::from_bytes_with_nul(view({'a', 0}));
   ASSERT_TRUE(ok.is_ok());
