@@ -26,9 +26,9 @@ core::fmt::Result debug_barrier(const void*, core::fmt::Formatter* f) {
 }
 
 core::fmt::Result debug_barrier_wait_result(const void* r, core::fmt::Formatter* f) {
-  return f->debug_struct_field1_finish(
-      "BarrierWaitResult"_s, "is_leader"_s,
-      core::fmt::debug_ref<core::fmt::debug_bool>(&static_cast<const BarrierWaitResult*>(r)->is_leader));
+  const bool* is_leader = &static_cast<const BarrierWaitResult*>(r)->is_leader;
+  return f->debug_struct_field1_finish("BarrierWaitResult"_s, "is_leader"_s,
+                                       core::fmt::debug_ref<core::fmt::debug_bool>(is_leader));
 }
 
 }  // namespace quon::std::sync::barrier

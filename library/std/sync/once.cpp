@@ -17,9 +17,9 @@ core::fmt::Result debug_once(const void*, core::fmt::Formatter* f) {
 }
 
 core::fmt::Result debug_once_state(const void* state, core::fmt::Formatter* f) {
-  return f->debug_struct_field1_finish(
-      "OnceState"_s, "poisoned"_s,
-      core::fmt::debug_ref<core::fmt::debug_bool>(&static_cast<const OnceState*>(state)->poisoned));
+  const bool* poisoned = &static_cast<const OnceState*>(state)->poisoned;
+  return f->debug_struct_field1_finish("OnceState"_s, "poisoned"_s,
+                                       core::fmt::debug_ref<core::fmt::debug_bool>(poisoned));
 }
 
 }  // namespace quon::std::sync::once

@@ -136,7 +136,8 @@ core::fmt::Result debug_thread_id(const void* id, core::fmt::Formatter* f) {
 core::fmt::Result debug_name(const void* n, core::fmt::Formatter* f) {
   const Option<Str>* name = static_cast<const Option<Str>*>(n);
   if (name->is_none()) return f->write_str("None"_s);
-  return f->debug_tuple_field1_finish("Some"_s, core::fmt::debug_ref<core::fmt::debug_str>(&**name));
+  return f->debug_tuple_field1_finish("Some"_s,
+                                      core::fmt::debug_ref<core::fmt::debug_str>(&**name));
 }
 
 }  // namespace

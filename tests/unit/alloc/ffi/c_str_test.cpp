@@ -145,7 +145,8 @@ TEST(CStringConversions, BoxedCStrMovesTheBlockBothWays) {
       boxed_text = b.as_c_str().count_bytes() == 3 && __builtin_memcmp(b.as_ptr(), "box", 4) == 0;
       CString back = alloc::ffi::c_str::into_c_string(static_cast<alloc::boxed::Box<CStr>&&>(b));
       back_ptr = back.as_ptr();
-      back_text = back.as_bytes_with_nul().len == 4 && __builtin_memcmp(back.as_ptr(), "box", 4) == 0;
+      back_text =
+          back.as_bytes_with_nul().len == 4 && __builtin_memcmp(back.as_ptr(), "box", 4) == 0;
       calls_while_moving = spy.count();
       alloc::boxed::Box<CStr> again = static_cast<CString&&>(back).into_boxed_c_str();
     }
