@@ -40,6 +40,17 @@ struct U128 {
 };
 static_assert(sizeof(U128) == 16);
 
+// The signed 128-bit integer in the same two halves: its two's-complement bit pattern, so
+// the most negative value is {0, 1 << 63}.
+struct I128 {
+  u64 lo;
+  u64 hi;
+  constexpr bool operator==(const I128&) const = default;
+  constexpr bool is_negative() const { return (hi >> 63) != 0; }
+  constexpr U128 bits() const { return U128{lo, hi}; }
+};
+static_assert(sizeof(I128) == 16);
+
 static_assert(sizeof(usize) == 4 && sizeof(void*) == 4, "the library's ABI is i686");
 
 }  // namespace quon

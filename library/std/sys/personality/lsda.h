@@ -9,7 +9,9 @@
 // into a fatal phase-1 error). Reads stay inside the parts whose end the table gives: a
 // call-site record must end inside the call-site table, and an action record before the
 // type table's base when there is one; lengths and indices that leave the address space
-// are errors too. The header itself, and the action table of a table without a type
+// are errors too. The type table's base bounds only the reads of action records: a
+// cleanup record (action entry 0) reads none and is answered even when that base lies
+// before the action table or outside the address space, where every action read fails. The header itself, and the action table of a table without a type
 // table, have no known end and are read as they are.
 //
 //   EHContext ctx{ip - 1, func_start, text_base, data_base};
