@@ -27,7 +27,7 @@ constexpr char HEX[] = "0123456789abcdef";
 // Renders the digits into a stack buffer (the widest number is 40 * 9 + 2 bytes) and
 // writes it in one piece.
 template <class D, usize N>
-fmt::Result debug_digits(const BigN<D, N>& b, fmt::Formatter* f) {
+core::fmt::Result debug_digits(const BigN<D, N>& b, core::fmt::Formatter* f) {
   constexpr usize HEX_PER_DIGIT = sizeof(D) * 2;
   char buf[2 + N * (HEX_PER_DIGIT + 1)];
   usize n = 0;
@@ -53,12 +53,12 @@ fmt::Result debug_digits(const BigN<D, N>& b, fmt::Formatter* f) {
 
 }  // namespace
 
-fmt::Result debug_big32x40(const void* v, fmt::Formatter* f) {
+core::fmt::Result debug_big32x40(const void* v, core::fmt::Formatter* f) {
   return debug_digits(*static_cast<const Big32x40*>(v), f);
 }
 
 namespace tests {
-fmt::Result debug_big8x3(const void* v, fmt::Formatter* f) {
+core::fmt::Result debug_big8x3(const void* v, core::fmt::Formatter* f) {
   return debug_digits(*static_cast<const Big8x3*>(v), f);
 }
 }  // namespace tests

@@ -270,11 +270,11 @@ static_assert(sizeof(Big32x40) == 164 && ::std::is_trivially_copyable_v<Big32x40
 
 // Debug: the most significant used digit in lower-case hexadecimal with "0x", then each
 // lower digit as "_" and the digit zero-padded to its full width ("0x1_00000000").
-fmt::Result debug_big32x40(const void* v /* Big32x40* */, fmt::Formatter* f);
+core::fmt::Result debug_big32x40(const void* v /* Big32x40* */, core::fmt::Formatter* f);
 
 namespace tests {
 using Big8x3 = BigN<u8, 3>;
-fmt::Result debug_big8x3(const void* v /* Big8x3* */, fmt::Formatter* f);
+core::fmt::Result debug_big8x3(const void* v /* Big8x3* */, core::fmt::Formatter* f);
 }  // namespace tests
 
 }  // namespace quon::core::num::bignum

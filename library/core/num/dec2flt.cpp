@@ -84,7 +84,7 @@ core::result::Result<F, ParseFloatError> dec2flt(const char* text, usize len) {
 
 }  // namespace
 
-fmt::Result display_parse_float_error(const void* e, fmt::Formatter* f) {
+core::fmt::Result display_parse_float_error(const void* e, core::fmt::Formatter* f) {
   const auto* err = static_cast<const ParseFloatError*>(e);
   return f->pad(err->kind == FloatErrorKind::Empty ? EMPTY_TEXT : INVALID_TEXT);
 }

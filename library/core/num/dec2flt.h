@@ -30,8 +30,8 @@ struct ParseFloatError {
 static_assert(sizeof(ParseFloatError) == 1);
 
 // "cannot parse float from empty string" / "invalid float literal", padded.
-QUON_EXPORT fmt::Result display_parse_float_error(const void* e /* ParseFloatError* */,
-                                                  fmt::Formatter* f);
+QUON_EXPORT core::fmt::Result display_parse_float_error(const void* e /* ParseFloatError* */,
+                                                  core::fmt::Formatter* f);
 
 QUON_EXPORT core::result::Result<double, ParseFloatError> from_str_f64(const char* s, usize len);
 QUON_EXPORT core::result::Result<float, ParseFloatError> from_str_f32(const char* s, usize len);

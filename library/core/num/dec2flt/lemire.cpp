@@ -1,5 +1,6 @@
 #include "core/num/dec2flt/lemire.h"
 
+#include "core/internal/u128.h"
 #include "core/num/dec2flt/lemire_generated.h"
 
 namespace quon::core::num::dec2flt::lemire {
@@ -8,16 +9,6 @@ using common::BiasedFp;
 using float_::RawFloat;
 
 namespace {
-
-// folded into the shared helper when it lands
-// The full 128-bit product of two 64-bit values from four 32x32->64 products.
-constexpr U128 mul_64x64(u64 a, u64 b) {
-  u64 a_lo = u32(a), a_hi = a >> 32, b_lo = u32(b), b_hi = b >> 32;
-  u64 ll = a_lo * b_lo, lh = a_lo * b_hi, hl = a_hi * b_lo, hh = a_hi * b_hi;
-  u64 mid = (ll >> 32) + u32(lh) + u32(hl);
-  return U128{(mid << 32) | u32(ll), hh + (lh >> 32) + (hl >> 32) + (mid >> 32)};
-}
-static_assert(mul_64x64(~u64(0), ~u64(0)) == U128{1, ~u64(0) - 1});
 
 // floor(q * log2(10)) + 63, for q within the table.
 constexpr i32 power(i32 q) { return ((q * (152170 + 65536)) >> 16) + 63; }
@@ -29,10 +20,10 @@ Product compute_product_approx(i64 q, u64 w, u32 precision) {
   usize index = usize(q - SMALLEST_POWER_OF_FIVE);
   u64 hi5 = POWER_OF_FIVE_128[index][0];
   u64 lo5 = POWER_OF_FIVE_128[index][1];
-  U128 first = mul_64x64(w, hi5);
+  U128 first = core::internal::u128::mul_64x64(w, hi5);
   if ((first.hi & mask) == mask) {
     // The truncated bits might matter: add the product with the low half.
-    U128 second = mul_64x64(w, lo5);
+    U128 second = core::internal::u128::mul_64x64(w, lo5);
     first.lo += second.hi;
     if (second.hi > first.lo) first.hi += 1;
   }
