@@ -18,12 +18,21 @@ constexpr usize EXACT_BUF = 1024;
 
 Sign sign_of(const Formatter* f) { return f->sign_plus() ? Sign::MinusPlus : Sign::Minus; }
 
+// Without a width the parts go out as one piece when they are short (nearly always): one
+// sink call instead of one per part.
+Result emit(Formatter* f, const Formatted& out) {
+  if (f->options.flags & flags::WIDTH) return f->pad_formatted_parts(&out);
+  char text[64];
+  if (Option<usize> n = out.write(text, sizeof text)) return f->write_str(Str{text, *n});
+  return f->write_formatted_parts(&out);
+}
+
 template <class T>
 Result decimal_common_exact(Formatter* f, T v, usize precision) {
   u8 buf[EXACT_BUF];
   Part parts[4];
   Formatted out = num::flt2dec::to_exact_fixed_str(v, sign_of(f), precision, buf, EXACT_BUF, parts);
-  return f->pad_formatted_parts(&out);
+  return emit(f, out);
 }
 
 template <class T>
@@ -31,7 +40,7 @@ Result decimal_common_shortest(Formatter* f, T v, usize min_precision) {
   u8 buf[num::flt2dec::MAX_SIG_DIGITS];
   Part parts[4];
   Formatted out = num::flt2dec::to_shortest_str(v, sign_of(f), min_precision, buf, parts);
-  return f->pad_formatted_parts(&out);
+  return emit(f, out);
 }
 
 template <class T>
@@ -40,7 +49,7 @@ Result exponential_common_exact(Formatter* f, T v, usize precision, bool upper) 
   Part parts[6];
   Formatted out =
       num::flt2dec::to_exact_exp_str(v, sign_of(f), precision + 1, upper, buf, EXACT_BUF, parts);
-  return f->pad_formatted_parts(&out);
+  return emit(f, out);
 }
 
 template <class T>
@@ -48,7 +57,7 @@ Result exponential_common_shortest(Formatter* f, T v, bool upper) {
   u8 buf[num::flt2dec::MAX_SIG_DIGITS];
   Part parts[6];
   Formatted out = num::flt2dec::to_shortest_exp_str(v, sign_of(f), 0, 0, upper, buf, parts);
-  return f->pad_formatted_parts(&out);
+  return emit(f, out);
 }
 
 template <class T>

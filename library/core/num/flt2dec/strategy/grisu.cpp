@@ -23,6 +23,28 @@ Kappa max_pow10_no_more_than(u32 x) {
   return Kappa{k, POW10_UP_TO_9[k]};
 }
 
+// x / 10^k and its remainder with a constant divisor per case, so each digit of the
+// integral part costs a multiplication instead of a division instruction.
+struct QuotRem {
+  u32 q, r;
+};
+inline QuotRem divrem_pow10(u32 x, u32 k) {
+  u32 q;
+  switch (k) {
+    case 0: return QuotRem{x, 0};
+    case 1: q = x / 10u; break;
+    case 2: q = x / 100u; break;
+    case 3: q = x / 1000u; break;
+    case 4: q = x / 10000u; break;
+    case 5: q = x / 100000u; break;
+    case 6: q = x / 1000000u; break;
+    case 7: q = x / 10000000u; break;
+    case 8: q = x / 100000000u; break;
+    default: q = x / 1000000000u; break;
+  }
+  return QuotRem{q, x - q * POW10_UP_TO_9[k]};
+}
+
 void check(bool ok, Str message) {
   if (!ok) [[unlikely]]
     core::panicking::panic(message, QUON_HERE);
@@ -115,18 +137,18 @@ Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usi
   u64 delta1 = plus1 - minus1;
   u64 delta1frac = delta1 & frac_mask;
 
-  u32 ten_kappa = max.ten_kappa;
+  u32 kappa = max.kappa;
   u32 remainder = plus1int;
   for (;;) {
-    u32 q = remainder / ten_kappa;
-    u32 r = remainder % ten_kappa;
-    buf[i++] = u8('0' + q);
-    u64 plus1rem = (u64(r) << e) + plus1frac;
+    QuotRem d = divrem_pow10(remainder, kappa);
+    buf[i++] = u8('0' + d.q);
+    u64 plus1rem = (u64(d.r) << e) + plus1frac;
     if (plus1rem < delta1)
-      return round_and_weed(buf, i, exp, plus1rem, delta1, plus1 - v.f, u64(ten_kappa) << e, 1);
+      return round_and_weed(buf, i, exp, plus1rem, delta1, plus1 - v.f,
+                            u64(POW10_UP_TO_9[kappa]) << e, 1);
     if (i > max.kappa) break;
-    ten_kappa /= 10;
-    remainder = r;
+    --kappa;
+    remainder = d.r;
   }
 
   u64 rem = plus1frac;
@@ -173,19 +195,19 @@ Option<Digits> format_exact_opt(const decoder::DecodedFinite& d, u8* buf, usize 
   usize len = usize(exp - limit) < buf_len ? usize(exp - limit) : buf_len;
 
   usize i = 0;
-  u32 ten_kappa = max.ten_kappa;
+  u32 kappa = max.kappa;
   u32 remainder = vint;
   for (;;) {
-    u32 q = remainder / ten_kappa;
-    u32 r = remainder % ten_kappa;
-    buf[i++] = u8('0' + q);
+    QuotRem d = divrem_pow10(remainder, kappa);
+    buf[i++] = u8('0' + d.q);
     if (i == len) {
-      u64 vrem = (u64(r) << e) + vfrac;
-      return possibly_round(buf, buf_len, len, exp, limit, vrem, u64(ten_kappa) << e, err << e);
+      u64 vrem = (u64(d.r) << e) + vfrac;
+      return possibly_round(buf, buf_len, len, exp, limit, vrem, u64(POW10_UP_TO_9[kappa]) << e,
+                            err << e);
     }
     if (i > max.kappa) break;
-    ten_kappa /= 10;
-    remainder = r;
+    --kappa;
+    remainder = d.r;
   }
 
   u64 rem = vfrac;
