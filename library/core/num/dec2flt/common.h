@@ -34,18 +34,22 @@ constexpr bool is_8digits(u64 v) {
   return ((a | b) & 0x8080808080808080ull) == 0;
 }
 
-// The value of eight ASCII digits (first digit most significant), in three
-// multiply-and-shift steps.
-constexpr u64 parse_8digits(u64 v) {
-  constexpr u64 MASK = 0x000000FF000000FFull;
-  constexpr u64 MUL1 = 0x000F424000000064ull;  // 100 + (1000000 << 32)
-  constexpr u64 MUL2 = 0x0000271000000001ull;  // 1 + (10000 << 32)
-  v -= 0x3030303030303030ull;
-  v = (v * 10) + (v >> 8);  // pairs of digits
-  u64 v1 = (v & MASK) * MUL1;
-  u64 v2 = ((v >> 16) & MASK) * MUL2;
-  return u64(u32((v1 + v2) >> 32));
+// The value of four ASCII digits in a 32-bit word (first digit in the low byte): digit
+// pairs first, then the two pairs.
+constexpr u32 parse_4digits(u32 v) {
+  v -= 0x30303030u;
+  v = v * 10 + (v >> 8);  // byte 0: first pair, byte 2: second pair
+  return (v & 0xFF) * 100 + ((v >> 16) & 0xFF);
 }
+
+// The value of eight ASCII digits (first digit most significant), in 32-bit halves so the
+// target's word operations do it without 64-bit products.
+constexpr u32 parse_8digits(u64 v) {
+  return parse_4digits(u32(v)) * 10000 + parse_4digits(u32(v >> 32));
+}
+static_assert(parse_8digits(0x3837363534333231ull) == 12345678);
+static_assert(parse_8digits(0x3030303030303030ull) == 0);
+static_assert(parse_8digits(0x3939393939393939ull) == 99999999);
 
 // Exponents beyond this many digits of any input cannot be undone by the digits, so an
 // explicit exponent stops growing here. It is far above the longest possible input, so

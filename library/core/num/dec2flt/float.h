@@ -17,10 +17,19 @@
 namespace quon::core::num::dec2flt::float_ {
 
 // Exact conversion of an integer below 2^53 without the x87 unit (the halves are exact
-// in f64 and so is their sum).
+// in f64 and so is their sum); one signed conversion when it fits 31 bits.
 inline double u64_to_f64_exact(u64 m) {
-  return double(u32(m >> 32)) * 4294967296.0 + double(u32(m));
+  if (m < (u64(1) << 31)) return double(i32(m));
+  return double(i32(m >> 32)) * 4294967296.0 + double(i32(u32(m) >> 1)) * 2.0 + double(i32(m & 1));
 }
+
+// Powers of ten exact in each type, indexed by exponent & 31 (f64) and & 15 (f32); the
+// slots past the last exact power are unused.
+inline constexpr double POW10_F64[32] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 0,    0,    0,    0,    0,    0,    0,    0,    0};
+inline constexpr float POW10_F32[16] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f,
+                                        1e8f, 1e9f, 1e10f, 0,   0,    0,    0,    0};
 
 // An f32 rounded to the nearest 16-bit value, ties to even (overflow gives infinity).
 constexpr u16 f32_bits_to_f16(u32 b) {
@@ -66,7 +75,11 @@ struct RawFloat<double> {
   // Minus the exponent bias: the binary exponent a biased exponent of 0 stands for.
   static constexpr i32 MINIMUM_EXPONENT = -1023;
 
-  static double fast_path(u64 mantissa, i64 exponent);  // |exponent| <= 22, exact mantissa
+  // One correctly rounded operation on exact operands: |exponent| <= 22, mantissa <= 2^53.
+  static double fast_path(u64 mantissa, i64 exponent) {
+    double v = u64_to_f64_exact(mantissa);
+    return exponent < 0 ? v / POW10_F64[(-exponent) & 31] : v * POW10_F64[exponent & 31];
+  }
   static double from_bits(u64 b) {
     double d;
     __builtin_memcpy(&d, &b, 8);
@@ -92,7 +105,10 @@ struct RawFloat<float> {
   static constexpr i32 INFINITE_POWER = 255;
   static constexpr i32 MINIMUM_EXPONENT = -127;
 
-  static float fast_path(u64 mantissa, i64 exponent);
+  static float fast_path(u64 mantissa, i64 exponent) {
+    float v = float(i32(mantissa));  // at most 2^24
+    return exponent < 0 ? v / POW10_F32[(-exponent) & 15] : v * POW10_F32[exponent & 15];
+  }
   static float from_bits(u32 b) {
     float f;
     __builtin_memcpy(&f, &b, 4);

@@ -13,15 +13,22 @@ constexpr u64 MIN_19DIGIT_INT = 1000000000000000000ull;
 bool is_digit(u8 c) { return u8(c - '0') < 10; }
 
 // Folds digits into the mantissa (wrapping; long inputs are re-read later), eight at a
-// time while eight digits are there. Returns the end of the digits.
+// time while eight digits are there. Fewer than eight remain after that loop, so they
+// gather in 32 bits and join the mantissa in one step. Returns the end of the digits.
 const u8* parse_digits(const u8* p, const u8* end, u64& mantissa) {
+  u64 m = mantissa;
   while (end - p >= 8) {
     u64 v = read_u64(p);
     if (!is_8digits(v)) break;
-    mantissa = mantissa * 100000000ull + parse_8digits(v);
+    m = m * 100000000u + parse_8digits(v);
     p += 8;
   }
-  while (p < end && is_digit(*p)) mantissa = mantissa * 10 + (*p++ - '0');
+  u32 chunk = 0, scale = 1;
+  while (p < end && is_digit(*p)) {
+    chunk = chunk * 10 + u32(*p++ - '0');
+    scale *= 10;
+  }
+  mantissa = m * scale + chunk;
   return p;
 }
 
