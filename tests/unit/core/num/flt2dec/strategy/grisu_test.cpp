@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -19,6 +20,13 @@ using quon::u8;
 using quon::usize;
 
 namespace {
+
+// QUON_FLOAT_DIFF_SCALE=N multiplies the random counts (the long differential run).
+long scale() {
+  const char* s = std::getenv("QUON_FLOAT_DIFF_SCALE");
+  long n = s ? std::atol(s) : 1;
+  return n > 0 ? n : 1;
+}
 
 std::string text(const u8* buf, dragon::Digits r) {
   return std::string(reinterpret_cast<const char*>(buf), r.len) + "e" + std::to_string(r.exp);
@@ -50,7 +58,9 @@ TEST(CachedPow10, CoversTheExponentRangeInSteps) {
   EXPECT_EQ(grisu::CACHED_POW10[80].k, 332);
   for (usize i = 0; i < grisu::CACHED_POW10_LEN; ++i) {
     EXPECT_GE(grisu::CACHED_POW10[i].f, u64(1) << 63);
-    if (i > 0) EXPECT_EQ(grisu::CACHED_POW10[i].k - grisu::CACHED_POW10[i - 1].k, 8);
+    if (i > 0) {
+      EXPECT_EQ(grisu::CACHED_POW10[i].k - grisu::CACHED_POW10[i - 1].k, 8);
+    }
   }
   // Powers of ten up to 10^27 are exact in 64 bits.
   EXPECT_EQ(grisu::CACHED_POW10[39].k, 4);
@@ -61,7 +71,7 @@ TEST(CachedPow10, CoversTheExponentRangeInSteps) {
 TEST(GrisuAgainstDragon, ShortestAgreesOnRandomBitsOfEachType) {
   std::mt19937_64 rng(20261220);
   int gave_up = 0, tried = 0;
-  for (int i = 0; i < 200000; ++i) {
+  for (long i = 0; i < 200000 * scale(); ++i) {
     u64 bits = rng();
     double v;
     std::memcpy(&v, &bits, 8);
@@ -91,7 +101,7 @@ TEST(GrisuAgainstDragon, ExactAgreesForLengthsAndLimits) {
   std::mt19937_64 rng(7);
   const usize lens[] = {1, 2, 3, 5, 9, 10, 11, 17, 20, 30};
   int gave_up = 0, tried = 0;
-  for (int i = 0; i < 40000; ++i) {
+  for (long i = 0; i < 40000 * scale(); ++i) {
     u64 bits = rng() & 0x7FFFFFFFFFFFFFFFull;
     double v;
     std::memcpy(&v, &bits, 8);
