@@ -44,11 +44,15 @@ void expect_same(const std::string& s) {
   bool whole = !s.empty() && end == s.c_str() + s.size();
   auto got = d2f::from_str_f64(s.data(), s.size());
   ASSERT_EQ(got.is_ok(), whole) << '"' << s << '"';
-  if (whole) ASSERT_EQ(bits64(got.value()), bits64(want)) << s;
+  if (whole) {
+    ASSERT_EQ(bits64(got.value()), bits64(want)) << s;
+  }
   float want32 = std::strtof(s.c_str(), &end);
   auto got32 = d2f::from_str_f32(s.data(), s.size());
   ASSERT_EQ(got32.is_ok(), whole) << s;
-  if (whole) ASSERT_EQ(bits32(got32.value()), bits32(want32)) << s;
+  if (whole) {
+    ASSERT_EQ(bits32(got32.value()), bits32(want32)) << s;
+  }
 }
 
 TEST(ParseDifferential, RandomStrings) {
