@@ -14,16 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/fmt/float.h"
 #include "core/fmt/format_args.h"
 #include "core/fmt/write.h"
 #include "core/num/dec2flt.h"
+#include "ratio_reporter.h"
 
 using namespace quon;
 using namespace quon::core::fmt;
@@ -283,25 +282,12 @@ bool parsers_agree() {
   return true;
 }
 
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.error_occurred == false)
-        times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   prepare();
   if (!parsers_agree()) return 1;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Benchmarks are named "<engine>/<case>".
   for (const Case& c : cases())
     for (const Engine& e : c.engines) {
       usize (*run)() = e.run;
@@ -310,17 +296,11 @@ int main(int argc, char** argv) {
                                      for (auto _ : st) benchmark::DoNotOptimize(run());
                                    });
     }
-  CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const Case& c : cases()) {
-    auto q = reporter.times.find(std::string("quon/") + c.name);
-    if (q == reporter.times.end()) continue;
-    for (usize i = 1; i < c.engines.size(); ++i) {
-      auto p = reporter.times.find(std::string(c.engines[i].name) + "/" + c.name);
-      if (p == reporter.times.end() || p->second <= 0) continue;
-      std::printf("ratio quon/%s %s: %.2f\n", c.engines[i].name, c.name, q->second / p->second);
-    }
-  }
-  benchmark::Shutdown();
+  quon_bench::RatioReporter rep;
+  if (!quon_bench::run(&argc, argv, rep)) return 1;
+  for (const Case& c : cases())
+    for (usize i = 1; i < c.engines.size(); ++i)
+      rep.ratio(c.engines[i].name, c.name, std::string("quon/") + c.name,
+                std::string(c.engines[i].name) + "/" + c.name);
   return 0;
 }
