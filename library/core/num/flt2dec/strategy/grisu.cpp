@@ -12,6 +12,28 @@ namespace {
 constexpr u32 POW10_UP_TO_9[10] = {1,      10,      100,      1000,      10000,
                                    100000, 1000000, 10000000, 100000000, 1000000000};
 
+// 10^0 .. 10^19, the unit of the last fractional digit.
+constexpr u64 POW10_U64[20] = {1ull,
+                               10ull,
+                               100ull,
+                               1000ull,
+                               10000ull,
+                               100000ull,
+                               1000000ull,
+                               10000000ull,
+                               100000000ull,
+                               1000000000ull,
+                               10000000000ull,
+                               100000000000ull,
+                               1000000000000ull,
+                               10000000000000ull,
+                               100000000000000ull,
+                               1000000000000000ull,
+                               10000000000000000ull,
+                               100000000000000000ull,
+                               1000000000000000000ull,
+                               10000000000000000000ull};
+
 struct Kappa {
   u32 kappa;
   u32 ten_kappa;
@@ -151,18 +173,25 @@ Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usi
     remainder = d.r;
   }
 
+  // The product window puts e in 32..60, so the digit is the high word shifted and the
+  // fraction keeps the high word's low bits: 32-bit operations on this target. The unit
+  // is 10^(digits so far), looked up at the end instead of carried through the loop.
+  u32 e_hi = e - 32;
+  u32 mask_hi = (u32(1) << e_hi) - 1;
   u64 rem = plus1frac;
   u64 threshold = delta1frac;
-  u64 ulp = 1;
+  usize frac_digits = 0;
   for (;;) {
     rem *= 10;
     threshold *= 10;
-    ulp *= 10;
-    u64 q = rem >> e;
-    u64 r = rem & frac_mask;
-    buf[i++] = u8('0' + q);
-    if (r < threshold)
+    ++frac_digits;
+    u32 hi = u32(rem >> 32);
+    buf[i++] = u8('0' + (hi >> e_hi));
+    u64 r = (u64(hi & mask_hi) << 32) | u32(rem);
+    if (r < threshold) {
+      u64 ulp = POW10_U64[frac_digits];
       return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, u64(1) << e, ulp);
+    }
     rem = r;
   }
 }
@@ -210,14 +239,16 @@ Option<Digits> format_exact_opt(const decoder::DecodedFinite& d, u8* buf, usize 
     remainder = d.r;
   }
 
+  u32 e_hi = e - 32;  // as in the shortest loop: e is in 32..60
+  u32 mask_hi = (u32(1) << e_hi) - 1;
   u64 rem = vfrac;
   u64 maxerr = u64(1) << (e - 1);
   while (err < maxerr) {
     rem *= 10;
     err *= 10;
-    u64 q = rem >> e;
-    u64 r = rem & frac_mask;
-    buf[i++] = u8('0' + q);
+    u32 hi = u32(rem >> 32);
+    buf[i++] = u8('0' + (hi >> e_hi));
+    u64 r = (u64(hi & mask_hi) << 32) | u32(rem);
     if (i == len) return possibly_round(buf, buf_len, len, exp, limit, r, u64(1) << e, err);
     rem = r;
   }
