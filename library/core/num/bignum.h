@@ -19,6 +19,7 @@
 #include "core/fmt/formatter.h"
 #include "core/panic/location.h"
 #include "core/panicking.h"
+#include "core/slice.h"
 #include "core/types.h"
 
 namespace quon::core::num::bignum {
@@ -87,8 +88,8 @@ class BigN {
     return b;
   }
 
-  constexpr const D* digits() const { return base; }
-  constexpr usize len() const { return size; }
+  // The digits in use, least significant first.
+  constexpr Slice<const D> digits() const { return Slice<const D>{base, size}; }
 
   constexpr bool get_bit(usize i) const { return (base[i / BITS] >> (i % BITS)) & 1; }
 

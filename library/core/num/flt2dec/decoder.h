@@ -10,17 +10,8 @@
 //   Decoded h = decode(F16{0x3C00}); // 1.0 as a 16-bit float
 #pragma once
 
+#include "core/num/f16.h"
 #include "core/types.h"
-
-namespace quon::core::num {
-
-// A 16-bit binary float by its bits (the target has no arithmetic type for it).
-struct F16 {
-  u16 bits;
-};
-static_assert(sizeof(F16) == 2);
-
-}  // namespace quon::core::num
 
 namespace quon::core::num::flt2dec::decoder {
 

@@ -64,7 +64,9 @@ TEST(Bignum, WideProductsMatchShifts) {
   Big32x40 c = Big32x40::from_small(1);
   for (int i = 0; i < 20; ++i) c.mul_small(10);
   Big32x40 d = c;
-  c.mul_digits(d.base, d.size);
+  auto used = d.digits();
+  EXPECT_EQ(used.len, 3u);
+  c.mul_digits(used.ptr, used.len);
   EXPECT_TRUE(a == c);
   EXPECT_EQ(debug(a), "0x1d_6329f1c3_5ca4bfab_b9f56100_00000000");
 }

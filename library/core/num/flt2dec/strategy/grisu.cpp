@@ -38,10 +38,12 @@ struct Kappa {
   u32 kappa;
   u32 ten_kappa;
 };
-// The largest 10^kappa not above x (x > 0).
+// The largest 10^kappa not above x (x > 0), without a loop: the bit length times log10(2)
+// (1233 / 4096) is kappa or kappa + 1, and one comparison tells which.
 Kappa max_pow10_no_more_than(u32 x) {
-  u32 k = 9;
-  while (POW10_UP_TO_9[k] > x) --k;
+  u32 bits = 32 - u32(__builtin_clz(x));
+  u32 t = (bits * 1233) >> 12;
+  u32 k = t - (x < POW10_UP_TO_9[t] ? 1 : 0);
   return Kappa{k, POW10_UP_TO_9[k]};
 }
 
