@@ -64,6 +64,39 @@ struct Multiples {
   }
 };
 
+u64 to_u64(const Big32x40& b) {
+  return (b.size > 1 ? u64(b.base[1]) << 32 : 0) | (b.size > 0 ? b.base[0] : 0);
+}
+
+// The digit loop and the final rounding of format_exact in 64-bit words; the caller has
+// checked that the scale is below 2^59, so 8 * scale and 10 * remainder fit.
+Digits exact_small(const Big32x40& mant_big, const Big32x40& scale_big, u8* buf, usize buf_len,
+                   usize len, i32 k, i16 limit) {
+  u64 m = to_u64(mant_big);
+  u64 s1 = to_u64(scale_big), s2 = s1 << 1, s4 = s1 << 2, s8 = s1 << 3;
+  for (usize i = 0; i < len; ++i) {
+    if (m == 0) {
+      for (usize j = i; j < len; ++j) buf[j] = '0';
+      return Digits{len, i16(k)};
+    }
+    u8 d = 0;
+    if (m >= s8) { m -= s8; d += 8; }
+    if (m >= s4) { m -= s4; d += 4; }
+    if (m >= s2) { m -= s2; d += 2; }
+    if (m >= s1) { m -= s1; d += 1; }
+    buf[i] = u8('0' + d);
+    m *= 10;
+  }
+  u64 half = s1 * 5;
+  if (m > half || (m == half && len > 0 && (buf[len - 1] & 1) == 1)) {
+    if (Option<u8> c = round_up(buf, len)) {
+      ++k;
+      if (k > limit && len < buf_len) buf[len++] = *c;
+    }
+  }
+  return Digits{len, i16(k)};
+}
+
 void check(bool ok, Str message) {
   if (!ok) [[unlikely]]
     core::panicking::panic(message, QUON_HERE);
@@ -180,6 +213,10 @@ Digits format_exact(const decoder::DecodedFinite& d, u8* buf, usize buf_len, i16
   }
 
   usize len = k < limit ? 0 : usize(k - limit) < buf_len ? usize(k - limit) : buf_len;
+  // Values of ordinary size keep the scale below 2^59 and the remainder below ten scales:
+  // the same digits then come from 64-bit words instead of 1280-bit numbers.
+  if (scale.bit_length() <= 59 && mant.bit_length() <= 63)
+    return exact_small(mant, scale, buf, buf_len, len, k, limit);
   if (len > 0) {
     Multiples s(scale);
     for (usize i = 0; i < len; ++i) {
