@@ -47,25 +47,27 @@ Kappa max_pow10_no_more_than(u32 x) {
   return Kappa{k, POW10_UP_TO_9[k]};
 }
 
-// x / 10^k and its remainder with a constant divisor per case, so each digit of the
-// integral part costs a multiplication instead of a division instruction.
+// x / 10^k and its remainder without a division instruction or a branch per k: x, shifted
+// right by PRE[k], times MUL[k], keeps the high word shifted right by SHR[k]. Each triple
+// satisfies mul * (10^k >> pre) - 2^(32 + shr) <= 2^(32 + shr - (32 - pre)), which makes
+// the quotient exact for every 32-bit x (k = 0 is x itself).
 struct QuotRem {
   u32 q, r;
 };
+constexpr u8 DIV_PRE[10] = {0, 0, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr u32 DIV_MUL[10] = {0,          3435973837u, 1374389535u, 274877907u,  3518437209u,
+                             351843721u, 1125899907u, 1801439851u, 1441151881u, 1152921505u};
+constexpr u8 DIV_SHR[10] = {0, 3, 5, 6, 13, 12, 18, 22, 25, 27};
+constexpr u32 div_pow10(u32 x, u32 k) {
+  if (k == 0) return x;
+  return u32((u64(x >> DIV_PRE[k]) * DIV_MUL[k]) >> 32) >> DIV_SHR[k];
+}
+static_assert(div_pow10(4294967295u, 9) == 4u && div_pow10(4294967295u, 5) == 42949u &&
+              div_pow10(999999999u, 9) == 0u && div_pow10(1000000000u, 9) == 1u &&
+              div_pow10(99999u, 5) == 0u && div_pow10(100000u, 5) == 1u &&
+              div_pow10(4294967295u, 1) == 429496729u && div_pow10(12345u, 0) == 12345u);
 inline QuotRem divrem_pow10(u32 x, u32 k) {
-  u32 q;
-  switch (k) {
-    case 0: return QuotRem{x, 0};
-    case 1: q = x / 10u; break;
-    case 2: q = x / 100u; break;
-    case 3: q = x / 1000u; break;
-    case 4: q = x / 10000u; break;
-    case 5: q = x / 100000u; break;
-    case 6: q = x / 1000000u; break;
-    case 7: q = x / 10000000u; break;
-    case 8: q = x / 100000000u; break;
-    default: q = x / 1000000000u; break;
-  }
+  u32 q = div_pow10(x, k);
   return QuotRem{q, x - q * POW10_UP_TO_9[k]};
 }
 
