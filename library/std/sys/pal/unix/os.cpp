@@ -2,11 +2,21 @@
 
 #include <errno.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
+#include "core/panicking.h"
+#include "std/io/error.h"
 #include "std/sys/exit_guard.h"
 
+// The XSI variant of strerror_r: it fills the caller's buffer and returns a status. The
+// GNU variant that the headers bind under the same name may return a static string
+// instead, which would not fill the buffer.
+extern "C" int __xpg_strerror_r(int errnum, char* buf, size_t buflen);
+
 namespace quon::std::sys::pal::unix::os {
+
+using io::error::ErrorKind;
 
 void exit(i32 code) {
   exit_guard::unique_thread_exit();
@@ -16,5 +26,109 @@ void exit(i32 code) {
 int* errno_location() { return __errno_location(); }
 
 void pause() { (void)::pause(); }
+
+bool is_interrupted(i32 code) { return code == EINTR; }
+
+namespace {
+
+// Dense over 1..=LAST_CLASSIFIED; zero-filled slots are unnamed numbers.
+constexpr i32 LAST_CLASSIFIED = 122;
+struct KindTable {
+  u8 kinds[LAST_CLASSIFIED + 1];
+};
+constexpr u8 UNNAMED = 0xff;
+
+consteval KindTable make_kind_table() {
+  KindTable t{};
+  for (u8& k : t.kinds) k = UNNAMED;
+  struct Row {
+    i32 code;
+    ErrorKind kind;
+  };
+  constexpr Row rows[] = {
+      {EPERM, ErrorKind::PermissionDenied},   {ENOENT, ErrorKind::NotFound},
+      {EINTR, ErrorKind::Interrupted},        {E2BIG, ErrorKind::ArgumentListTooLong},
+      {EAGAIN, ErrorKind::WouldBlock},        {ENOMEM, ErrorKind::OutOfMemory},
+      {EACCES, ErrorKind::PermissionDenied},  {EBUSY, ErrorKind::ResourceBusy},
+      {EEXIST, ErrorKind::AlreadyExists},     {EXDEV, ErrorKind::CrossesDevices},
+      {ENOTDIR, ErrorKind::NotADirectory},    {EISDIR, ErrorKind::IsADirectory},
+      {EINVAL, ErrorKind::InvalidInput},      {ETXTBSY, ErrorKind::ExecutableFileBusy},
+      {EFBIG, ErrorKind::FileTooLarge},       {ENOSPC, ErrorKind::StorageFull},
+      {ESPIPE, ErrorKind::NotSeekable},       {EROFS, ErrorKind::ReadOnlyFilesystem},
+      {EMLINK, ErrorKind::TooManyLinks},      {EPIPE, ErrorKind::BrokenPipe},
+      {EDEADLK, ErrorKind::Deadlock},         {ENAMETOOLONG, ErrorKind::InvalidFilename},
+      {ENOSYS, ErrorKind::Unsupported},       {ENOTEMPTY, ErrorKind::DirectoryNotEmpty},
+      {ELOOP, ErrorKind::FilesystemLoop},     {EOPNOTSUPP, ErrorKind::Unsupported},
+      {EADDRINUSE, ErrorKind::AddrInUse},     {EADDRNOTAVAIL, ErrorKind::AddrNotAvailable},
+      {ENETDOWN, ErrorKind::NetworkDown},     {ENETUNREACH, ErrorKind::NetworkUnreachable},
+      {ECONNABORTED, ErrorKind::ConnectionAborted}, {ECONNRESET, ErrorKind::ConnectionReset},
+      {ENOTCONN, ErrorKind::NotConnected},    {ETIMEDOUT, ErrorKind::TimedOut},
+      {ECONNREFUSED, ErrorKind::ConnectionRefused}, {EHOSTUNREACH, ErrorKind::HostUnreachable},
+      {EINPROGRESS, ErrorKind::InProgress},   {ESTALE, ErrorKind::StaleNetworkFileHandle},
+      {EDQUOT, ErrorKind::QuotaExceeded},
+  };
+  for (const Row& r : rows) t.kinds[r.code] = u8(r.kind);
+  return t;
+}
+constexpr KindTable KINDS = make_kind_table();
+static_assert(EDQUOT == LAST_CLASSIFIED);
+
+constexpr usize STRERROR_BUF = 128;
+
+// replaced by the shared one when it lands: lossy UTF-8 decoding (each ill-formed
+// sequence becomes U+FFFD).
+void push_lossy(alloc::string::String& out, const u8* s, usize n) {
+  constexpr u32 REPLACEMENT = 0xFFFD;
+  usize i = 0;
+  while (i < n) {
+    u8 b = s[i];
+    if (b < 0x80) {
+      out.push(b);
+      ++i;
+      continue;
+    }
+    usize len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    u8 lo = 0x80, hi = 0xBF;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+    bool lead_ok = b >= 0xC2 && b <= 0xF4;
+    usize k = 1;
+    u32 c = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    while (lead_ok && k < len && i + k < n) {
+      u8 t = s[i + k];
+      if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) break;
+      c = (c << 6) | (t & 0x3F);
+      ++k;
+    }
+    if (lead_ok && k == len) {
+      out.push(c);
+      i += len;
+    } else {
+      out.push(REPLACEMENT);
+      i += lead_ok ? k : 1;
+    }
+  }
+}
+
+}  // namespace
+
+ErrorKind decode_error_kind(i32 code) {
+  if (code < 1 || code > LAST_CLASSIFIED) return ErrorKind::Uncategorized;
+  u8 k = KINDS.kinds[code];
+  return k == UNNAMED ? ErrorKind::Uncategorized : ErrorKind(k);
+}
+
+alloc::string::String error_string(i32 code) {
+  char buf[STRERROR_BUF] = {};
+  // A positive status (unknown number, text cut short) still leaves usable text.
+  if (__xpg_strerror_r(code, buf, sizeof buf) < 0) {
+    core::panicking::panic("strerror_r failure"_s, QUON_HERE);
+  }
+  alloc::string::String out;
+  push_lossy(out, reinterpret_cast<const u8*>(buf), ::strlen(buf));
+  return out;
+}
 
 }  // namespace quon::std::sys::pal::unix::os

@@ -5,11 +5,22 @@
 // identifies a thread where nothing else may be set up yet (exit arbitration, signal
 // handlers). `pause` sleeps until a signal arrives.
 //
+// The errno side of the I/O error model lives here too, because only this layer knows the
+// numbers: `is_interrupted` (EINTR), `decode_error_kind` (the classification of a number
+// into an `io::ErrorKind`) and `error_string` (the system's text for a number, looked up
+// only when an error is printed).
+//
 //   std::sys::pal::unix::os::exit(0);
 //   void* me = std::sys::pal::unix::os::errno_location();
+//   String text = std::sys::pal::unix::os::error_string(2);   // "No such file or directory"
 #pragma once
 
+#include "alloc/string.h"
 #include "core/types.h"
+
+namespace quon::std::io::error {
+enum class ErrorKind : u8;
+}
 
 namespace quon::std::sys::pal::unix::os {
 
@@ -18,5 +29,13 @@ namespace quon::std::sys::pal::unix::os {
 int* errno_location();
 
 void pause();
+
+// True for EINTR.
+bool is_interrupted(i32 code);
+// The kind of an errno value; `Uncategorized` for every number the table does not name.
+io::error::ErrorKind decode_error_kind(i32 code);
+// The system's text for an errno value (lossily decoded). Panics with "strerror_r
+// failure" only when the lookup itself reports failure.
+alloc::string::String error_string(i32 code);
 
 }  // namespace quon::std::sys::pal::unix::os
