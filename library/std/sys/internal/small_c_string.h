@@ -35,7 +35,7 @@ template <class F>
     -> decltype(f(static_cast<const char*>(nullptr))) {
   // replaced by the shared one when it lands: the owned C string of the text issue.
   if (detail::contains_nul(bytes.ptr, bytes.len)) {
-    return Err(io::Error::from_static(&io::error::const_error::NUL_IN_NAME));
+    return Err(std::io::Error::from_static(&std::io::error::const_error::NUL_IN_NAME));
   }
   Vec<u8> c = Vec<u8>::with_capacity(bytes.len + 1);
   c.extend_from_slice(bytes);
@@ -50,7 +50,7 @@ auto run_with_cstr(Slice<const u8> bytes, F&& f) -> decltype(f(static_cast<const
   if (bytes.len != 0) __builtin_memcpy(buf, bytes.ptr, bytes.len);
   buf[bytes.len] = 0;
   if (detail::contains_nul(reinterpret_cast<const u8*>(buf), bytes.len)) {
-    return Err(io::Error::from_static(&io::error::const_error::NUL_IN_NAME));
+    return Err(std::io::Error::from_static(&std::io::error::const_error::NUL_IN_NAME));
   }
   return f(static_cast<const char*>(buf));
 }

@@ -16,14 +16,14 @@
 namespace quon::std::sys::pal::unix {
 
 template <class T>
-io::Result<T> cvt(T result) {
+std::io::Result<T> cvt(T result) {
   static_assert(::std::is_integral_v<T> && ::std::is_signed_v<T>);
-  if (result == T(-1)) return Err(io::Error::last_os_error());
+  if (result == T(-1)) return Err(std::io::Error::last_os_error());
   return Ok(result);
 }
 
 template <class F>
-auto cvt_r(F&& call) -> io::Result<decltype(call())> {
+auto cvt_r(F&& call) -> std::io::Result<decltype(call())> {
   for (;;) {
     auto r = cvt(call());
     if (r.is_ok() || !r.err().is_interrupted()) return r;

@@ -16,7 +16,7 @@ extern "C" int __xpg_strerror_r(int errnum, char* buf, size_t buflen);
 
 namespace quon::std::sys::pal::unix::os {
 
-using io::error::ErrorKind;
+using std::io::error::ErrorKind;
 
 void exit(i32 code) {
   exit_guard::unique_thread_exit();

@@ -33,7 +33,7 @@ void pause();
 // True for EINTR.
 bool is_interrupted(i32 code);
 // The kind of an errno value; `Uncategorized` for every number the table does not name.
-io::error::ErrorKind decode_error_kind(i32 code);
+std::io::error::ErrorKind decode_error_kind(i32 code);
 // The system's text for an errno value (lossily decoded). Panics with "strerror_r
 // failure" only when the lookup itself reports failure.
 alloc::string::String error_string(i32 code);

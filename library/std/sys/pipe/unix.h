@@ -1,0 +1,19 @@
+// Anonymous pipes: `pipe2` with O_CLOEXEC, both ends owned.
+//
+//   io::Result<Pipe> p = anon_pipe();
+//   p.value().write.write(bytes);   p.value().read.read(buf);
+#pragma once
+
+#include "std/io/error.h"
+#include "std/sys/fd/unix.h"
+
+namespace quon::std::sys::pipe::unix {
+
+struct Pipe {
+  fd::unix::FileDesc read;
+  fd::unix::FileDesc write;
+};
+
+std::io::Result<Pipe> anon_pipe();
+
+}  // namespace quon::std::sys::pipe::unix
