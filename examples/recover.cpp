@@ -1,12 +1,17 @@
 // Panics and recovery: a panic inside `catch_unwind` is reported by the default hook,
 // unwinds (running the destructors on the way) and comes back as a payload the program can
 // inspect; the program then panics for real, and the runtime ends it with status 101.
+// The bounds check is inline code of `Vec`, so the first report names the line of
+// library/alloc/vec.h that checks, not the caller's line; the second names this file.
 //
-//   thread 'main' (<tid>) panicked at examples/recover.cpp:..:
+//   thread 'main' (<tid>) panicked at library/alloc/vec.h:..:
 //   index out of bounds: the len is 3 but the index is 7
 //   note: run with `QUON_BACKTRACE=1` environment variable to display a backtrace
+//   dropping the lookup guard while unwinding
 //   recovered: "index out of bounds: the len is 3 but the index is 7"
-//   ...
+//   still running with 3 elements; now panicking for real
+//   thread 'main' (<tid>) panicked at examples/recover.cpp:..:
+//   giving up
 #include "alloc/vec.h"
 #include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"

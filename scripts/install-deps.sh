@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building and testing the library needs on a Debian 12 x86-64 machine:
 # the multilib compiler, CMake, Ninja, and the i386 builds of GoogleTest, Google Benchmark
-# and {fmt} (the benchmark peer). Skips whatever is already present.
+# and {fmt} (the benchmark peer), and pkg-config for the install test. Skips whatever is
+# already present.
 set -euo pipefail
 
 need_arch=0
 dpkg --print-foreign-architectures | grep -qx i386 || need_arch=1
 
 pkgs=(g++-multilib cmake ninja-build python3 libgtest-dev:i386 libgmock-dev:i386
-      libbenchmark-dev:i386 libfmt-dev:i386 binutils)
+      libbenchmark-dev:i386 libfmt-dev:i386 binutils pkgconf)
 missing=()
 for p in "${pkgs[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

@@ -6,6 +6,8 @@
 
 namespace quon::alloc::raw_vec {
 
+using core::result::Result;
+
 namespace {
 
 constexpr Str CAPACITY_OVERFLOW_TEXT = Str::lit("capacity overflow");

@@ -28,7 +28,7 @@
 namespace quon::alloc::raw_vec {
 
 using collections::TryReserveError;
-using ReserveResult = Result<Unit, TryReserveError>;
+using ReserveResult = core::result::Result<Unit, TryReserveError>;
 
 // The smallest non-zero capacity for an element size: small elements start with a few.
 constexpr usize min_non_zero_cap(usize elem_size) {
@@ -46,7 +46,7 @@ struct QUON_EXPORT RawVecInner {
     return RawVecInner{0, reinterpret_cast<void*>(elem_align)};
   }
   // A buffer for `capacity` elements, optionally zeroed.
-  static Result<RawVecInner, TryReserveError> try_allocate_in(usize capacity, bool zeroed,
+  static core::result::Result<RawVecInner, TryReserveError> try_allocate_in(usize capacity, bool zeroed,
                                                               Layout elem);
   // As `try_allocate_in`; failures go to `handle_error`.
   static RawVecInner with_capacity_in(usize capacity, bool zeroed, Layout elem);

@@ -6,6 +6,8 @@
 
 namespace quon::alloc::string {
 
+using core::result::Result;
+
 using StringSink = core::fmt::detail::SinkTable<String>;
 
 constinit const core::fmt::WriteVTable STRING_WRITE_VTABLE{

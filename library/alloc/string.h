@@ -54,8 +54,8 @@ class QUON_EXPORT String {
 
   void reserve(usize additional);
   void reserve_exact(usize additional);
-  Result<Unit, TryReserveError> try_reserve(usize additional);
-  Result<Unit, TryReserveError> try_reserve_exact(usize additional);
+  core::result::Result<Unit, TryReserveError> try_reserve(usize additional);
+  core::result::Result<Unit, TryReserveError> try_reserve_exact(usize additional);
 
   // The bytes, for writers that keep the UTF-8 invariant themselves.
   Vec<u8>& as_mut_vec() { return vec_; }

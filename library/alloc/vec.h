@@ -92,10 +92,10 @@ class Vec {
   // Room for at least `additional` more elements (amortised growth).
   void reserve(usize additional) { buf_.reserve(len_, additional); }
   void reserve_exact(usize additional) { buf_.reserve_exact(len_, additional); }
-  Result<Unit, TryReserveError> try_reserve(usize additional) {
+  core::result::Result<Unit, TryReserveError> try_reserve(usize additional) {
     return buf_.try_reserve(len_, additional);
   }
-  Result<Unit, TryReserveError> try_reserve_exact(usize additional) {
+  core::result::Result<Unit, TryReserveError> try_reserve_exact(usize additional) {
     return buf_.try_reserve_exact(len_, additional);
   }
 

@@ -5,7 +5,7 @@
 // panic instead, and unrecoverable runtime failures are fatal (see docs/ARCHITECTURE.md).
 // Stored inline; `Unit` stands for "no value".
 //
-//   Result<Unit, TryReserveError> r = s.try_reserve(n);
+//   core::result::Result<Unit, TryReserveError> r = s.try_reserve(n);
 //   if (r.is_err()) report(r.err());
 //   return Ok(value);   return Err(error);
 #pragma once
@@ -89,9 +89,21 @@ class [[nodiscard]] Result {
 
 }  // namespace quon::core::result
 
+// The short names every layer uses. `Result` itself is not among them: `quon::Result`
+// would make `Result` ambiguous wherever `core::fmt` (whose `Result` is the formatting
+// result) is also in scope, as in a program that says `using namespace quon;` and
+// `using namespace quon::core::fmt;`. Write `core::Result<T, E>` (or
+// `core::result::Result<T, E>`); code inside `quon::core` may say `Result`, which a program's
+// `using namespace quon;` does not reach, and inside `core::fmt` the formatting result,
+// declared nearer, wins as it should. (No alias goes into `quon::alloc` or `quon::std` here:
+// declaring those namespaces in every translation unit would make `std::` ambiguous for a
+// program that says `using namespace quon;`.)
+namespace quon::core {
+using result::Result;
+}  // namespace quon::core
+
 namespace quon {
 using core::result::Err;
 using core::result::Ok;
-using core::result::Result;
 using core::result::Unit;
 }  // namespace quon

@@ -7,6 +7,14 @@
 //   quon::usize n = s.len;   quon::u8 result = 0;
 #pragma once
 
+// GNU dialects (-std=gnu++20, CMake's default unless CXX_EXTENSIONS is OFF) predefine
+// `unix`, `linux` and `i386` as macros, and `unix` is a module of this library
+// (`std::sys::pal::unix`): say so here, where every header starts, rather than fail deep
+// inside one.
+#if defined(unix) || defined(linux) || defined(i386)
+#error "the Quon headers need strict C++20 (-std=c++20, not -std=gnu++20): GNU mode defines 'unix' as a macro"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +39,17 @@ struct U128 {
   constexpr bool operator==(const U128&) const = default;
 };
 static_assert(sizeof(U128) == 16);
+
+// The signed 128-bit integer in the same two halves: its two's-complement bit pattern, so
+// the most negative value is {0, 1 << 63}.
+struct I128 {
+  u64 lo;
+  u64 hi;
+  constexpr bool operator==(const I128&) const = default;
+  constexpr bool is_negative() const { return (hi >> 63) != 0; }
+  constexpr U128 bits() const { return U128{lo, hi}; }
+};
+static_assert(sizeof(I128) == 16);
 
 static_assert(sizeof(usize) == 4 && sizeof(void*) == 4, "the library's ABI is i686");
 

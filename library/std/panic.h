@@ -76,8 +76,8 @@ auto catch_unwind(F&& f) {
       [](void* d, void* exception) {
         static_cast<State*>(d)->payload = panicking::catch_unwind::cleanup(exception);
       });
-  if (caught != 0) return Result<R, AnyBox>(Err(::std::move(state.payload)));
-  return Result<R, AnyBox>(Ok(::std::move(*state.result)));
+  if (caught != 0) return core::result::Result<R, AnyBox>(Err(::std::move(state.payload)));
+  return core::result::Result<R, AnyBox>(Ok(::std::move(*state.result)));
 }
 
 }  // namespace quon::std::panic

@@ -53,6 +53,20 @@ core::fmt::Result display_payload(const void* p, core::fmt::Formatter* f) {
   process::abort();
 }
 
+// Ends this thread's run of the hook, also when the hook leaves by unwinding (a
+// `resume_unwind` inside it, caught further out). Then this panic is never raised, so the
+// count it added goes too; the exception that does leave carries its own.
+struct HookRun {
+  bool returned = false;
+  HookRun() = default;
+  HookRun(const HookRun&) = delete;
+  HookRun& operator=(const HookRun&) = delete;
+  ~HookRun() {
+    panic_count::finished_panic_hook();
+    if (!returned) panic_count::decrease();
+  }
+};
+
 }  // namespace
 
 Str payload_as_str(core::any::AnyRef payload) {
@@ -72,15 +86,16 @@ void panic_with_hook(PanicPayload payload, const Location* location, bool can_un
   }
 
   {
-    sys::internal::spin_lock::SpinRwLock::ReadGuard reading = HOOK.lock.read();
+    HookRun running;
+    sys::sync::rwlock::futex::RwLock::ReadGuard reading{HOOK.lock};
     PanicHookInfo info{payload.vtable->get(payload.data), location, can_unwind,
                        force_no_backtrace};
     if (HOOK.custom.vtable != nullptr)
       HOOK.custom.vtable->call(HOOK.custom.data, &info);
     else
       default_hook(&info);
+    running.returned = true;
   }
-  panic_count::finished_panic_hook();
 
   if (!can_unwind) {
     sys::stdio::unix::Stderr err;

@@ -22,7 +22,7 @@
 #include "core/panic/panic_payload.h"
 #include "core/str.h"
 #include "std/panic.h"
-#include "std/sys/internal/spin_lock.h"
+#include "std/sys/sync/rwlock/futex.h"
 
 namespace quon::std::panicking {
 
@@ -41,7 +41,7 @@ BoxedHook make_hook(F f) {
 // The hook slot: none means the default hook. Hooks run under the read side of `lock`;
 // replacing the hook takes the write side.
 struct Hook {
-  sys::internal::spin_lock::SpinRwLock lock;
+  sys::sync::rwlock::futex::RwLock lock;
   DynRef<HookVTable> custom;  // vtable null: default
 };
 extern constinit Hook HOOK;

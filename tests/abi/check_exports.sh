@@ -12,7 +12,7 @@ soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 needed=$(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)
 for n in $needed; do
   case "$n" in
-    libc.so.6|ld-linux.so.2|libgcc_s.so.1) ;;
+    libc.so.6|libpthread.so.0|ld-linux.so.2|libgcc_s.so.1) ;;
     *) echo "unexpected NEEDED entry: $n"; fail=1 ;;
   esac
 done

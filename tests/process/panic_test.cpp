@@ -83,6 +83,12 @@ TEST(PanicProcess, OtherThreadsAreUnnamed) {
   EXPECT_EQ(r.err, report("<unnamed>", reported_tid(r), "on a thread") + NOTE);
 }
 
+TEST(PanicProcess, NamedThreadsReportTheirHandlesName) {
+  ChildResult r = scenario("named_thread");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
+  EXPECT_EQ(r.err, report("worker-7", reported_tid(r), "named") + NOTE);
+}
+
 TEST(PanicProcess, AlwaysAbortFlagAbortsWithoutTheHook) {
   ChildResult r = scenario("always_abort");
   EXPECT_TRUE(r.killed_by(SIGABRT)) << r.describe();
@@ -120,6 +126,29 @@ TEST(PanicProcess, TakeHookWithNoneSetGivesTheDefaultHook) {
   ChildResult r = scenario("take_default");
   ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
   EXPECT_EQ(r.err, report("main", reported_tid(r), "by hand") + NOTE);
+}
+
+// A hook may leave by unwinding (here through `resume_unwind`, caught further out). The
+// hook lock is free again afterwards, for this thread and for others, and later panics
+// still reach the hook and print.
+TEST(PanicProcess, AHookThatUnwindsReleasesTheHookLock) {
+  ChildResult r = quon_test::run({.program = "panic_scenarios",
+                                  .args = {"hook_unwinds"},
+                                  .env = {{"QUON_BACKTRACE", std::nullopt}},
+                                  .timeout_ms = 5000});
+  ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find("tid:")), "caught:from the hook\ntaken\ntaken\n");
+  EXPECT_EQ(r.err, report("main", reported_tid(r), "after") + NOTE);
+}
+
+// Catching a re-raised payload inside the hook does not end the hook's run: a panic after
+// it is still a panic inside the hook.
+TEST(PanicProcess, APanicAfterTheHookCaughtItsOwnUnwindStillAborts) {
+  ChildResult r = scenario("hook_recovers_then_panics");
+  EXPECT_TRUE(r.killed_by(SIGABRT)) << r.describe();
+  EXPECT_EQ(r.err,
+            "panicked at src/hook.q:7:1:\nin hook\n"
+            "thread panicked while processing panic. aborting.\n");
 }
 
 // The unwinder finds no catch frame on the thread's stack and refuses to start.

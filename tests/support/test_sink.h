@@ -11,6 +11,10 @@ namespace quon_test {
 
 using namespace quon;
 using namespace quon::core::fmt;
+// Declared here so that neither the library's `std` layer nor its result template
+// (`quon::Result`) makes these names ambiguous once their headers are included too.
+namespace std = ::std;
+using quon::core::fmt::Result;
 
 // Records every sink operation, so tests can see how text reached the sink.
 struct RecordingSink {

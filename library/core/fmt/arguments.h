@@ -6,10 +6,38 @@
 // a binary interface with compiled programs on i686; every size and offset is checked
 // below. The library only reads them.
 //
+// C++ code should not build records by hand: `core::fmt::format_args::Args<"...">`
+// (core/fmt/format_args.h) makes exactly this record from a format string during
+// compilation and rejects a malformed string or mismatched arguments there. By hand it is
+//
 //   static const Str pieces[] = {"hello, "_s, "!\n"_s};
-//   FormatArgument args[] = {FormatArgument::value(&name, &display_str)};
+//   FormatArgument args[] = {FormatArgument::from_value(&name, &display_str)};
 //   Arguments a = Arguments::new_v1(pieces, args);
-//   core::fmt::write(sink, &a);
+//   core::fmt::write(core::fmt::as_write(sink), &a);
+//
+// and these are the rules the engine relies on without checking them (a record that
+// breaks one reads out of bounds or calls through a garbage pointer; nothing reports it):
+// - Without specs, placeholder i formats argument i with the default options; there are
+//   at least as many pieces as arguments (piece i comes before argument i); one more
+//   piece is the trailing text, and any after it are ignored. A count entry cannot be
+//   used without specs (it would be called as a formatting function).
+// - With specs, placeholder i is `specs[i]`, piece i comes before it, and there are
+//   at least as many pieces as specs. `position` and every `CountSpec::arg_index` must
+//   be below `args_len`; `position` must name a value entry (`from_value`) and
+//   `arg_index` a count entry (`from_count`).
+// - `flags` is the complete flag word (names in `core::fmt::flags`, formatter.h):
+//   fill character in bits 0-20, sign, alternate, zero-pad and the Debug-hexadecimal
+//   bits, then `WIDTH` and `PRECISION`, the alignment in bits 29-30 and `ALWAYS_SET`
+//   in bit 31. Start from `flags::DEFAULT` (fill ' ', alignment not given, bit 31 set):
+//   compiled code always sets bit 31, the engine never tests it, and formatting
+//   functions receive the word unchanged.
+// - Alignment is a two-bit number, not a set of bits: 0 Left, 1 Right, 2 Center and
+//   3 "not given" (`Alignment::Unknown`), which lets each type choose (text left,
+//   numbers right). So 0 is an explicit left alignment; use `flags::align(a)`.
+// - A width or precision takes effect only when both its flag bit (`WIDTH`,
+//   `PRECISION`) is set and its `CountSpec` gives the number: `Is` with the literal,
+//   `Param` with the index of a count entry, or `Implied` (0). The count without the bit
+//   is ignored; the bit with `Implied` means a width or precision of 0.
 #pragma once
 
 #include <cstddef>

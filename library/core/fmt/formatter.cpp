@@ -3,6 +3,7 @@
 // operation and travels back unchanged.
 #include "core/fmt/formatter.h"
 
+#include "core/num/fmt.h"
 #include "core/str/count.h"
 
 namespace quon::core::fmt {
@@ -174,6 +175,73 @@ Result Formatter::pad_integral(bool is_nonnegative, Str prefix, Str digits) {
   if (write_prefix(this, sign, used_prefix) != Result::Ok) return Result::Err;
   if (write_str(digits) != Result::Ok) return Result::Err;
   return write_fill(this, fill, p.post);
+}
+
+Result Formatter::pad_formatted_parts(const ::quon::core::num::fmt::Formatted* formatted) {
+  if ((options.flags & flags::WIDTH) == 0) return write_formatted_parts(formatted);
+
+  FormattingOptions saved = options;
+  ::quon::core::num::fmt::Formatted value = *formatted;
+  usize width = options.width;
+  if (options.flags & flags::SIGN_AWARE_ZERO_PAD) {
+    // The sign goes out before the zeros, and the padding is counted without it.
+    if (value.sign.len != 0 && write_str(value.sign) != Result::Ok) {
+      options = saved;
+      return Result::Err;
+    }
+    width = width > value.sign.len ? width - value.sign.len : 0;
+    value.sign = Str{"", 0};
+    options.flags = flags::with_fill_and_align(options.flags, '0', Alignment::Right);
+  }
+
+  Result r;
+  usize len = value.len();
+  if (width <= len) {
+    r = write_formatted_parts(&value);
+  } else {
+    Padding p = split_padding(options.flags, u16(width - len), Alignment::Right);
+    u32 fill = options.flags & flags::FILL_MASK;
+    r = write_fill(this, fill, p.pre);
+    if (r == Result::Ok) r = write_formatted_parts(&value);
+    if (r == Result::Ok) r = write_fill(this, fill, p.post);
+  }
+  options = saved;
+  return r;
+}
+
+Result Formatter::write_formatted_parts(const ::quon::core::num::fmt::Formatted* formatted) {
+  using ::quon::core::num::fmt::Part;
+  // Runs of zeros are written from one constant block, whole blocks first.
+  static constexpr char ZEROES[] =
+      "0000000000000000000000000000000000000000000000000000000000000000";
+  constexpr usize BLOCK = sizeof ZEROES - 1;
+  if (formatted->sign.len != 0 && write_str(formatted->sign) != Result::Ok) return Result::Err;
+  for (const Part& part : formatted->parts) {
+    Result r = Result::Ok;
+    switch (part.kind) {
+      case Part::Kind::Zero: {
+        usize n = part.count;
+        while (n > BLOCK && r == Result::Ok) {
+          r = write_str(Str{ZEROES, BLOCK});
+          n -= BLOCK;
+        }
+        if (r == Result::Ok && n > 0) r = write_str(Str{ZEROES, n});
+        break;
+      }
+      case Part::Kind::Num: {
+        char buf[5];
+        usize n = ::quon::core::num::fmt::num_digits(part.num);
+        part.write(buf, sizeof buf);
+        r = write_str(Str{buf, n});
+        break;
+      }
+      case Part::Kind::Copy:
+        r = write_str(Str{part.ptr, part.count});
+        break;
+    }
+    if (r != Result::Ok) return r;
+  }
+  return Result::Ok;
 }
 
 Result Formatter::write_fmt(const Arguments* args) { return write(out, args); }

@@ -21,6 +21,10 @@
 #include "core/str.h"
 #include "core/types.h"
 
+namespace quon::core::num::fmt {
+struct Formatted;
+}  // namespace quon::core::num::fmt
+
 namespace quon::core::fmt {
 
 // Table of a `core::fmt::Write` sink, in slot order.
@@ -102,6 +106,11 @@ class Formatter {
   QUON_EXPORT Result pad(Str s);
   // Writes an already rendered unsigned digit string with sign, optional prefix and padding.
   QUON_EXPORT Result pad_integral(bool is_nonnegative, Str prefix, Str digits);
+  // Writes a number laid out as formatted parts, padded like an integer: with zero padding
+  // the sign comes first and zeros follow it, whatever fill and alignment were given.
+  QUON_EXPORT Result pad_formatted_parts(const ::quon::core::num::fmt::Formatted* formatted);
+  // The sign and the parts of a formatted number, unpadded.
+  QUON_EXPORT Result write_formatted_parts(const ::quon::core::num::fmt::Formatted* formatted);
   // Raw text to the sink; options are ignored.
   Result write_str(Str s) { return out.vtable->write_str(out.data, s.ptr, s.len); }
   Result write_char(u32 c) { return out.vtable->write_char(out.data, c); }

@@ -204,7 +204,7 @@ class Error {
   }
   // The Custom object moved out as a T when it is one; otherwise the error unchanged.
   template <class T>
-  Result<T, Error> downcast() && {
+  core::result::Result<T, Error> downcast() && {
     if (tag_ == Tag::Custom) {
       ErrorRef inner = payload_.custom->error.get();
       if (inner.vtable->type_id(inner.data) == core::any::type_id_of<T>()) {

@@ -11,6 +11,7 @@
 #include "std/sys/backtrace.h"
 #include "std/sys/stdio/unix.h"
 #include "std/sys/thread/unix.h"
+#include "std/thread/current.h"
 #include "std/thread/current/id.h"
 #include "std/thread/main_thread.h"
 
@@ -46,9 +47,18 @@ struct FixedBuffer {
   }
 };
 
-// The thread's name for the report. Named threads report their own name once thread
-// handles carry names; until then every thread but the main one is unnamed.
+// The thread's name for the report: its handle's name when it has a handle, else "main"
+// for the main thread. No handle is created here: the report must not allocate for it, and
+// a panic may come from inside handle creation itself.
 Str thread_name() {
+  usize slot = thread::current::CURRENT;
+  if (slot > thread::current::DESTROYED) {
+    thread::Thread handle = thread::Thread::from_raw(reinterpret_cast<const thread::thread::Inner*>(slot));
+    Option<Str> name = handle.name();
+    (void)handle.into_raw();  // the slot keeps its reference
+    if (name.is_some()) return *name;
+    return UNNAMED;
+  }
   Option<thread::ThreadId> main = thread::main_thread_id();
   Option<thread::ThreadId> me = thread::current::id::get();
   if (main.is_some() && me.is_some() && *main == *me) return MAIN;

@@ -28,7 +28,7 @@ void set_hook(BoxedHook hook) {
   DynRef<HookVTable> incoming = hook.into_raw();
   DynRef<HookVTable> previous;
   {
-    sys::internal::spin_lock::SpinRwLock::WriteGuard writing = HOOK.lock.write();
+    sys::sync::rwlock::futex::RwLock::WriteGuard writing{HOOK.lock};
     previous = HOOK.custom;
     HOOK.custom = incoming;
   }
@@ -40,7 +40,7 @@ BoxedHook take_hook() {
   check_not_panicking();
   DynRef<HookVTable> previous;
   {
-    sys::internal::spin_lock::SpinRwLock::WriteGuard writing = HOOK.lock.write();
+    sys::sync::rwlock::futex::RwLock::WriteGuard writing{HOOK.lock};
     previous = HOOK.custom;
     HOOK.custom = DynRef<HookVTable>{nullptr, nullptr};
   }

@@ -18,10 +18,12 @@ constinit thread_local LocalPanicCount LOCAL_PANIC_COUNT{0, false};
 
 Option<MustAbort> increase(bool run_panic_hook) {
   u32 before = GLOBAL_PANIC_COUNT.fetch_add(1, ::std::memory_order_seq_cst);
-  if ((before & ALWAYS_ABORT_FLAG) != 0) return MustAbort::AlwaysAbort;
+  // Both counts rise whatever the verdict: `resume_unwind` unwinds even with one, and the
+  // catch that ends its exception lowers both.
   LocalPanicCount& local = LOCAL_PANIC_COUNT;
-  if (local.in_panic_hook) return MustAbort::PanicInHook;
   local.count += 1;
+  if ((before & ALWAYS_ABORT_FLAG) != 0) return MustAbort::AlwaysAbort;
+  if (local.in_panic_hook) return MustAbort::PanicInHook;
   local.in_panic_hook = run_panic_hook;
   return None;
 }
@@ -30,9 +32,7 @@ void finished_panic_hook() { LOCAL_PANIC_COUNT.in_panic_hook = false; }
 
 void decrease() {
   GLOBAL_PANIC_COUNT.fetch_sub(1, ::std::memory_order_seq_cst);
-  LocalPanicCount& local = LOCAL_PANIC_COUNT;
-  local.count -= 1;
-  local.in_panic_hook = false;
+  LOCAL_PANIC_COUNT.count -= 1;
 }
 
 usize get_count() { return LOCAL_PANIC_COUNT.count; }

@@ -20,7 +20,7 @@
 namespace quon::std::rt::guard {
 
 template <class F>
-using GuardResult = Result<::std::conditional_t<::std::is_void_v<::std::invoke_result_t<F&>>, Unit,
+using GuardResult = core::result::Result<::std::conditional_t<::std::is_void_v<::std::invoke_result_t<F&>>, Unit,
                                                 ::std::invoke_result_t<F&>>,
                            ::quon::alloc::boxed::AnyBox>;
 

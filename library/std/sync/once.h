@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "core/export.h"
+#include "core/fmt/formatter.h"
 #include "std/sys/sync/once/futex.h"
 
 namespace quon::std::sync::once {
@@ -58,5 +59,9 @@ class Once {
   sys::sync::once::futex::Once inner_;
 };
 static_assert(::std::is_trivially_destructible_v<Once>);
+
+// "Once { .. }" and "OnceState { poisoned: false }".
+QUON_EXPORT core::fmt::Result debug_once(const void* once, core::fmt::Formatter* f);
+QUON_EXPORT core::fmt::Result debug_once_state(const void* state, core::fmt::Formatter* f);
 
 }  // namespace quon::std::sync::once

@@ -3,10 +3,10 @@
 namespace quon::std::sys::backtrace {
 
 namespace {
-constinit internal::spin_lock::SpinMutex LOCK;
+constinit sync::mutex::futex::Mutex LOCK;
 }
 
-BacktraceLock::BacktraceLock() : held_(LOCK.lock()) {}
+BacktraceLock::BacktraceLock() : held_(LOCK) {}
 
 BacktraceLock lock() { return BacktraceLock{}; }
 

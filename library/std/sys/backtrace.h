@@ -1,8 +1,8 @@
 // Process-wide backtrace services shared by the panic runtime and stack walking.
 //
 // `lock()` serialises everything that prints a backtrace or a panic message, so that
-// concurrent panics do not interleave their lines. The lock is the library's spinning
-// mutex (std/sys/internal/spin_lock.h), not reentrant: a thread must not take it twice.
+// concurrent panics do not interleave their lines. The lock is the library's futex mutex
+// (std/sys/sync/mutex/futex.h), not reentrant: a thread must not take it twice.
 // The guard releases it when it goes out of scope, also when a panic unwinds past it.
 // `__quon_end_short_backtrace` runs a function in a frame of its own that is never inlined:
 // short backtraces hide every frame above that symbol (the panic machinery).
@@ -14,7 +14,7 @@
 #include "core/export.h"
 #include <atomic>
 #include "core/types.h"
-#include "std/sys/internal/spin_lock.h"
+#include "std/sys/sync/mutex/futex.h"
 
 namespace quon::std::sys::backtrace {
 
@@ -26,7 +26,7 @@ class BacktraceLock {
  private:
   friend BacktraceLock lock();
   BacktraceLock();
-  internal::spin_lock::SpinMutex::Guard held_;
+  sync::mutex::futex::Mutex::Guard held_;
 };
 
 // Takes the process-wide backtrace lock; the guard releases it.

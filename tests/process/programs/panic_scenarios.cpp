@@ -13,6 +13,11 @@
 //   hook_sets    a hook that calls set_hook
 //   take_default take_hook with none set, then the taken hook called by hand; exit 0
 //   uncaught_thread  a panic on a second thread with no catch frame above it
+//   hook_unwinds a hook that leaves by `resume_unwind`, caught outside; then take_hook on
+//                this thread and on a second one, then a second panic "after" with the
+//                default hook; writes "caught:<payload>\n", "taken\n" per take_hook; exit 0
+//   hook_recovers_then_panics  a hook that catches its own `resume_unwind`, then panics
+//                "in hook": still a panic inside the hook
 #include <pthread.h>
 #include <sys/syscall.h>
 
@@ -23,6 +28,9 @@
 #include "std/panic.h"
 #include "std/panicking.h"
 #include "std/panicking/panic_count.h"
+#include "alloc/boxed.h"
+#include "std/thread/current.h"
+#include "std/thread/current/id.h"
 
 namespace {
 
@@ -54,6 +62,26 @@ void caught(Str text) {
 void* thread_body(void*) {
   say_tid();
   caught("on a thread"_s);
+  return nullptr;
+}
+
+void* take_hook_body(void*) {
+  (void)panicking::take_hook();
+  prog::say(1, "taken\n");
+  return nullptr;
+}
+
+[[noreturn]] void reraise(Str text) {
+  panic::resume_unwind(quon::AnyBox::make(Str(text), &core::any::any_vtable_of<Str>));
+}
+
+// A thread whose handle carries a name, as spawning installs it.
+void* named_body(void*) {
+  quon::std::thread::ThreadId id = quon::std::thread::current::id::get_or_init();
+  (void)quon::std::thread::current::set_current(
+      quon::std::thread::Thread::new_(id, quon::Str::lit("worker-7")));
+  say_tid();
+  caught("named"_s);
   return nullptr;
 }
 
@@ -99,6 +127,12 @@ quon::i32 body() {
     pthread_join(t, nullptr);
     return 0;
   }
+  if (prog::arg_is(1, "named_thread")) {
+    pthread_t t;
+    pthread_create(&t, nullptr, named_body, nullptr);
+    pthread_join(t, nullptr);
+    return 0;
+  }
   if (prog::arg_is(1, "uncaught_thread")) {
     pthread_t t;
     pthread_create(&t, nullptr, uncaught_body, nullptr);
@@ -135,6 +169,32 @@ quon::i32 body() {
         quon::core::any::AnyRef{&payload, &quon::core::any::any_vtable_of<Str>}, &LOC, true, false};
     h.vtable()->call(h.data(), &info);
     return 0;
+  }
+  if (prog::arg_is(1, "hook_unwinds")) {
+    panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo*) {
+      reraise("from the hook"_s);
+    }));
+    auto r = panic::catch_unwind([] { boom("first"_s); });
+    if (r.is_err()) {
+      Str text = panicking::payload_as_str(r.err().get());
+      prog::say(1, "caught:");
+      if (write(1, text.ptr, text.len) < 0) return 1;
+      prog::say(1, "\n");
+    }
+    take_hook_body(nullptr);
+    pthread_t t;
+    pthread_create(&t, nullptr, take_hook_body, nullptr);
+    pthread_join(t, nullptr);
+    say_tid();
+    caught("after"_s);
+    return 0;
+  }
+  if (prog::arg_is(1, "hook_recovers_then_panics")) {
+    panicking::set_hook(panicking::make_hook([](const panic::PanicHookInfo*) {
+      (void)panic::catch_unwind([] { reraise("inner"_s); });
+      core::panicking::panic("in hook"_s, &HOOK_LOC);
+    }));
+    boom("outer"_s);
   }
   prog::say(2, "unknown scenario\n");
   return 2;

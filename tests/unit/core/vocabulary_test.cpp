@@ -6,6 +6,7 @@
 #include "core/str.h"
 
 using namespace quon;
+using quon::core::result::Result;
 
 TEST(Vocabulary, StrComparesByBytes) {
   EXPECT_TRUE("abc"_s == Str::lit("abc"));

@@ -8,11 +8,7 @@
 
 #include "core/panic/location.h"
 #include "core/panicking.h"
-
-// replaced by the shared one when it lands: the OS layer's mechanism for optional glibc
-// entry points. Bound weakly, so a glibc without it leaves the address null and the raw
-// system call is made instead.
-extern "C" ssize_t copy_file_range(int, off64_t*, int, off64_t*, size_t, unsigned) __attribute__((weak));
+#include "std/sys/pal/unix/weak.h"
 
 namespace quon::std::sys::kernel_copy::linux {
 
@@ -26,8 +22,12 @@ constexpr u64 COPY_FILE_RANGE_CHUNK = 1073741824;
 constexpr u64 SENDFILE_SPLICE_CHUNK = 2147479552;
 constexpr i32 SYS_COPY_FILE_RANGE = 377;
 
+// glibc's entry when the running C library has it, else the raw system call.
+constinit pal::unix::weak::Weak<ssize_t(int, off64_t*, int, off64_t*, size_t, unsigned)> COPY_FILE_RANGE{
+    "copy_file_range", "GLIBC_2.27"};
+
 ssize_t call_copy_file_range(int in, int out, size_t len) {
-  if (&copy_file_range != nullptr) return copy_file_range(in, nullptr, out, nullptr, len, 0);
+  if (auto* f = COPY_FILE_RANGE.get()) return f(in, nullptr, out, nullptr, len, 0);
   return ssize_t(::syscall(SYS_COPY_FILE_RANGE, in, nullptr, out, nullptr, len, 0u));
 }
 

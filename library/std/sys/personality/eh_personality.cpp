@@ -5,6 +5,7 @@
 using namespace quon;
 using namespace quon::std::sys::personality;
 namespace unwind = quon::std::sys::pal::unix::unwind;
+using quon::core::result::Result;
 using lsda::EHAction;
 using lsda::EHActionKind;
 using lsda::EHContext;

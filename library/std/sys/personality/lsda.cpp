@@ -4,6 +4,8 @@
 
 namespace quon::std::sys::personality::lsda {
 
+using core::result::Result;
+
 namespace {
 
 namespace byte_reader = core::internal::byte_reader;
@@ -51,14 +53,19 @@ Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx) {
     lpad_base = base.value();
   }
 
-  // The type table is never read, but its base bounds the action table before it.
+  // The type table is never read, but its base bounds the action records before it. The
+  // bound matters only to a record that reads one: a cleanup record is answered whatever
+  // the offset says.
   u8 ttype_encoding = reader.read<u8>();
   const u8* action_end = nullptr;
+  bool ttype_base_unusable = false;
   if (ttype_encoding != DW_EH_PE_omit) {
     u64 ttype_offset = reader.read_uleb128();
     Option<const u8*> ttype_base = offset_from(reader.ptr, ttype_offset);
-    if (ttype_base.is_none()) return Err(Unit{});
-    action_end = *ttype_base;
+    if (ttype_base.is_some())
+      action_end = *ttype_base;
+    else
+      ttype_base_unusable = true;
   }
 
   u8 call_site_encoding = reader.read<u8>();
@@ -66,6 +73,9 @@ Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx) {
   Option<const u8*> call_sites_end = offset_from(reader.ptr, call_site_table_length);
   if (call_sites_end.is_none()) return Err(Unit{});
   const u8* action_table = *call_sites_end;
+  // A base outside the address space leaves no action record readable: every read from
+  // the action table on would cross it.
+  if (ttype_base_unusable) action_end = action_table;
 
   if (call_site_encoding & 0xf0) {
     // Offsets in the call-site table are plain; only an empty table may say "omit",

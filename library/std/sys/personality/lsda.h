@@ -9,7 +9,9 @@
 // into a fatal phase-1 error). Reads stay inside the parts whose end the table gives: a
 // call-site record must end inside the call-site table, and an action record before the
 // type table's base when there is one; lengths and indices that leave the address space
-// are errors too. The header itself, and the action table of a table without a type
+// are errors too. The type table's base bounds only the reads of action records: a
+// cleanup record (action entry 0) reads none and is answered even when that base lies
+// before the action table or outside the address space, where every action read fails. The header itself, and the action table of a table without a type
 // table, have no known end and are read as they are.
 //
 //   EHContext ctx{ip - 1, func_start, text_base, data_base};
@@ -47,12 +49,12 @@ struct EHAction {
 };
 
 // The action for `ctx.ip` in the table at `lsda` (null: no table, None).
-Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx);
+core::result::Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx);
 
 // The action of a covering call-site record: entry 0 is a cleanup; otherwise the first
 // action record (at action_table + entry - 1) holds the type filter that decides. The
 // record must end before `action_end` (the type table's base) unless that is null.
-Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action_entry,
+core::result::Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action_entry,
                                            usize landing_pad, const u8* action_end = nullptr);
 
 }  // namespace quon::std::sys::personality::lsda

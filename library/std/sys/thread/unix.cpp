@@ -2,25 +2,43 @@
 
 #include <sched.h>
 #include <sys/syscall.h>
+#include <errno.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
-// Present in glibc 2.30 and later; a weak reference resolves to null where it is absent.
-extern "C" pid_t gettid(void) noexcept;
-#pragma weak gettid
+#include "std/sys/pal/unix/weak.h"
 
 namespace quon::std::sys::thread::unix {
 
 namespace {
 constexpr long SYS_GETTID = 224;
 static_assert(SYS_GETTID == SYS_gettid);
+
+// Present in glibc 2.30 and later.
+constinit pal::unix::weak::Weak<pid_t() noexcept> GETTID{"gettid", "GLIBC_2.30"};
 }  // namespace
 
 u64 current_os_id() {
-  i32 tid = (&gettid != nullptr) ? i32(gettid()) : i32(syscall(SYS_GETTID));
+  auto* entry = GETTID.get();
+  i32 tid = (entry != nullptr) ? i32(entry()) : i32(syscall(SYS_GETTID));
   return u64(i64(tid));
 }
 
 void yield_now() { ::sched_yield(); }
+
+i32 nanosleep(i32* secs, i32* nanos) {
+  struct timespec ts{time_t(*secs), long(*nanos)};
+  if (::nanosleep(&ts, &ts) == 0) return 0;
+  i32 e = errno;
+  *secs = i32(ts.tv_sec);
+  *nanos = i32(ts.tv_nsec);
+  return e;
+}
+
+i32 clock_nanosleep_monotonic_until(i32 secs, i32 nanos) {
+  struct timespec ts{time_t(secs), long(nanos)};
+  return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
 
 }  // namespace quon::std::sys::thread::unix

@@ -1,13 +1,14 @@
 // The Linux side of threads: the calling thread's kernel id, and giving up the processor.
 //
 // `current_os_id` is what `gettid` returns, for messages that name the thread (the default
-// panic output). glibc's `gettid` is bound weakly: older C libraries lack it, and then the
-// raw system call answers instead. The value is the signed 32-bit kernel id widened with
-// sign extension. `yield_now` is `sched_yield` with its result ignored; the library's
-// spinning locks back off with it.
+// panic output). glibc's `gettid` is an optional entry (std/sys/pal/unix/weak.h): older C
+// libraries lack it, and then the raw system call answers instead. The value is the signed
+// 32-bit kernel id widened with sign extension. `yield_now` is `sched_yield` with its result
+// ignored. The two sleeps are the raw calls under `std::thread::sleep` and `sleep_until`,
+// which own the loops around them.
 //
 //   u64 tid = std::sys::thread::unix::current_os_id();
-//   while (!try_lock()) std::sys::thread::unix::yield_now();
+//   std::sys::thread::unix::yield_now();
 #pragma once
 
 #include "core/types.h"
@@ -17,5 +18,12 @@ namespace quon::std::sys::thread::unix {
 u64 current_os_id();
 
 void yield_now();
+
+// One `nanosleep` of (secs, nanos); on EINTR the unslept rest is stored back through the
+// pointers. Returns 0 or the errno value.
+i32 nanosleep(i32* secs, i32* nanos);
+// `clock_nanosleep` on the monotonic clock until the absolute (secs, nanos); returns its
+// result (0 or an errno value).
+i32 clock_nanosleep_monotonic_until(i32 secs, i32 nanos);
 
 }  // namespace quon::std::sys::thread::unix

@@ -336,3 +336,55 @@ TEST(PanicRuntime, PanicInReplacedHookDestructorUnwindsToTheCaller) {
   EXPECT_EQ(panicking::panic_count::get_count(), 0u);
   (void)panicking::take_hook();
 }
+
+namespace {
+// A hook that re-raises a payload of its own with `resume_unwind`, which runs no hook.
+// `caught_inside` says whether the hook catches it again itself or lets it leave the hook
+// (then the panic that ran the hook is never raised, and the outer catch gets the re-raised
+// payload instead).
+bool g_catch_inside;
+usize g_count_after_inner_catch;
+u32 g_global_after_inner_catch;
+void reraise_in_hook(const panic::PanicHookInfo*) {
+  auto reraise = [] {
+    panic::resume_unwind(AnyBox::make(Str("re-raised"_s), &core::any::any_vtable_of<Str>));
+  };
+  if (!g_catch_inside) reraise();
+  EXPECT_TRUE(panic::catch_unwind(reraise).is_err());
+  g_count_after_inner_catch = panicking::panic_count::get_count();
+  g_global_after_inner_catch = GLOBAL_PANIC_COUNT.load();
+}
+}  // namespace
+
+// Every count a panic or `resume_unwind` raises is lowered exactly once, by the catch of the
+// exception it started or, for a panic whose hook unwound, when the hook is left.
+TEST(PanicRuntime, ResumeUnwindInsideTheHookLeavesTheCountsBalanced) {
+  struct Case {
+    const char* name;
+    bool catch_inside;
+    const char* caught;  // the payload the outer catch receives
+  } cases[] = {
+      {"caught inside the hook", true, "outer"},
+      {"leaving the hook", false, "re-raised"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_catch_inside = c.catch_inside;
+    g_count_after_inner_catch = 99;
+    panicking::set_hook(panicking::make_hook(reraise_in_hook));
+    auto r = panic::catch_unwind([] { core::panicking::panic("outer"_s, QUON_HERE); });
+    ASSERT_TRUE(r.is_err());
+    Str text = panicking::payload_as_str(r.err().get());
+    EXPECT_EQ(::std::string(text.ptr, text.len), c.caught);
+    if (c.catch_inside) {
+      // Back to the hook's own panic: one on this thread, one in the process.
+      EXPECT_EQ(g_count_after_inner_catch, 1u);
+      EXPECT_EQ(g_global_after_inner_catch, 1u);
+    }
+    EXPECT_EQ(panicking::panic_count::get_count(), 0u);
+    EXPECT_EQ(GLOBAL_PANIC_COUNT.load(), 0u);
+    EXPECT_FALSE(panicking::panicking());
+    // A thread that still counted as panicking would be refused here.
+    EXPECT_TRUE(panic::catch_unwind([] { (void)panicking::take_hook(); }).is_ok());
+  }
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/panic_capture.h"
+#include "support/stress.h"
 #include "core/panicking.h"
 
 using quon::operator""_s;
@@ -16,28 +17,30 @@ using quon::std::sync::once::OnceState;
 namespace futex_once = quon::std::sys::sync::once::futex;
 
 TEST(Once, RacingCallersRunTheInitialiserOnceAndWaitForIt) {
-  for (int round = 0; round < 20; ++round) {
-    Once once;
-    std::atomic<int> runs{0};
-    std::atomic<bool> finished{false};
-    std::atomic<int> early_returns{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
-      threads.emplace_back([&] {
-        once.call_once([&] {
-          runs.fetch_add(1);
-          usleep(2000);  // long enough for the others to queue up and sleep
-          finished.store(true);
+  quon::test::stress("once: RacingCallersRunTheInitialiserOnceAndWaitForIt", [&] {
+    for (int round = 0; round < 20; ++round) {
+      Once once;
+      std::atomic<int> runs{0};
+      std::atomic<bool> finished{false};
+      std::atomic<int> early_returns{0};
+      std::vector<std::thread> threads;
+      for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+          once.call_once([&] {
+            runs.fetch_add(1);
+            usleep(2000);  // long enough for the others to queue up and sleep
+            finished.store(true);
+          });
+          // Nobody may come back before the initialiser has finished.
+          if (!finished.load()) early_returns.fetch_add(1);
         });
-        // Nobody may come back before the initialiser has finished.
-        if (!finished.load()) early_returns.fetch_add(1);
-      });
+      }
+      for (auto& t : threads) t.join();
+      EXPECT_EQ(runs.load(), 1);
+      EXPECT_EQ(early_returns.load(), 0);
+      EXPECT_TRUE(once.is_completed());
     }
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(runs.load(), 1);
-    EXPECT_EQ(early_returns.load(), 0);
-    EXPECT_TRUE(once.is_completed());
-  }
+  });
 }
 
 TEST(Once, CompletedOnceDoesNothingAndForcedCallSeesNoPoison) {
@@ -71,40 +74,44 @@ bool until_queued(Once& once) {
 }
 
 TEST(Once, WaitSleepsUntilSomeoneCompletes) {
-  Once once;
-  std::atomic<bool> done{false};
-  std::thread waiter([&] {
-    once.wait();
-    EXPECT_TRUE(done.load());
+  quon::test::stress("once: WaitSleepsUntilSomeoneCompletes", [&] {
+    Once once;
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+      once.wait();
+      EXPECT_TRUE(done.load());
+    });
+    EXPECT_TRUE(until_queued(once));
+    EXPECT_EQ(word(once).load(), futex_once::INCOMPLETE | futex_once::QUEUED);
+    once.call_once([&] { done.store(true); });
+    waiter.join();
+    EXPECT_TRUE(once.is_completed());
   });
-  EXPECT_TRUE(until_queued(once));
-  EXPECT_EQ(word(once).load(), futex_once::INCOMPLETE | futex_once::QUEUED);
-  once.call_once([&] { done.store(true); });
-  waiter.join();
-  EXPECT_TRUE(once.is_completed());
 }
 
 TEST(Once, WordStates) {
-  // The futex word: incomplete 3 at first, complete 0 afterwards with the queued bit gone.
-  futex_once::Once raw;
-  EXPECT_EQ(raw.state_and_queued.load(), futex_once::INCOMPLETE);
-  std::atomic<bool> release{false};
-  std::thread runner([&] {
-    auto f = [&](futex_once::OnceState*) {
-      while (!release.load()) usleep(500);
-    };
-    static constexpr quon::FnVTable<void, futex_once::OnceState*> table{
-        {nullptr, sizeof(f), alignof(f)},
-        [](void* self, futex_once::OnceState* s) { (*static_cast<decltype(f)*>(self))(s); }};
-    raw.call(false, {&f, &table});
+  quon::test::stress("once: WordStates", [&] {
+    // The futex word: incomplete 3 at first, complete 0 afterwards with the queued bit gone.
+    futex_once::Once raw;
+    EXPECT_EQ(raw.state_and_queued.load(), futex_once::INCOMPLETE);
+    std::atomic<bool> release{false};
+    std::thread runner([&] {
+      auto f = [&](futex_once::OnceState*) {
+        while (!release.load()) usleep(500);
+      };
+      static constexpr quon::FnVTable<void, futex_once::OnceState*> table{
+          {nullptr, sizeof(f), alignof(f)},
+          [](void* self, futex_once::OnceState* s) { (*static_cast<decltype(f)*>(self))(s); }};
+      raw.call(false, {&f, &table});
+    });
+    while ((raw.state_and_queued.load() & futex_once::STATE_MASK) != futex_once::RUNNING) usleep(100);
+    std::thread waiter([&] { raw.wait(false); });
+    while (raw.state_and_queued.load() != (futex_once::RUNNING | futex_once::QUEUED)) usleep(100);
+    release.store(true);
+    runner.join();
+    waiter.join();
+    EXPECT_EQ(raw.state_and_queued.load(), futex_once::COMPLETE);
   });
-  while ((raw.state_and_queued.load() & futex_once::STATE_MASK) != futex_once::RUNNING) usleep(100);
-  std::thread waiter([&] { raw.wait(false); });
-  while (raw.state_and_queued.load() != (futex_once::RUNNING | futex_once::QUEUED)) usleep(100);
-  release.store(true);
-  runner.join();
-  waiter.join();
-  EXPECT_EQ(raw.state_and_queued.load(), futex_once::COMPLETE);
 }
 
 TEST(Once, PanickingInitialiserPoisonsUntilAForcedRunSucceeds) {
@@ -131,18 +138,20 @@ TEST(Once, PanickingInitialiserPoisonsUntilAForcedRunSucceeds) {
 }
 
 TEST(Once, WaitForceWaitsThroughPoisonForAForcedRun) {
-  quon::test::PanicCapture cap;
-  Once once;
-  (void)cap.caught_text([&] {
-    once.call_once([] { quon::core::panicking::panic("first run"_s, QUON_HERE); });
+  quon::test::stress("once: WaitForceWaitsThroughPoisonForAForcedRun", [&] {
+    quon::test::PanicCapture cap;
+    Once once;
+    (void)cap.caught_text([&] {
+      once.call_once([] { quon::core::panicking::panic("first run"_s, QUON_HERE); });
+    });
+    std::atomic<bool> forced{false};
+    std::thread waiter([&] {
+      once.wait_force();
+      EXPECT_TRUE(forced.load());
+    });
+    EXPECT_TRUE(until_queued(once));
+    EXPECT_EQ(word(once).load(), futex_once::POISONED | futex_once::QUEUED);
+    once.call_once_force([&](const OnceState&) { forced.store(true); });
+    waiter.join();
   });
-  std::atomic<bool> forced{false};
-  std::thread waiter([&] {
-    once.wait_force();
-    EXPECT_TRUE(forced.load());
-  });
-  EXPECT_TRUE(until_queued(once));
-  EXPECT_EQ(word(once).load(), futex_once::POISONED | futex_once::QUEUED);
-  once.call_once_force([&](const OnceState&) { forced.store(true); });
-  waiter.join();
 }

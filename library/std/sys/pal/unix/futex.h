@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+#include "core/option.h"
+#include "core/time.h"
 #include "core/types.h"
 
 namespace quon::std::sys::pal::unix::futex {
@@ -15,6 +17,11 @@ namespace quon::std::sys::pal::unix::futex {
 // Sleeps while `*word == expected`, without a time limit. Always returns true (the value
 // changed, a wake-up came, or the kernel refused to sleep because the value differed).
 bool futex_wait(const ::std::atomic<u32>* word, u32 expected);
+// The same with a time limit: the deadline on the monotonic clock is computed once, so
+// interrupted sleeps resume against it. False only when the time ran out. A timeout whose
+// deadline cannot be represented (overflow, or seconds beyond the kernel record's signed
+// 32 bits) sleeps without limit.
+bool futex_wait(const ::std::atomic<u32>* word, u32 expected, Option<core::time::Duration> timeout);
 // Wakes one sleeper; true if one was woken.
 bool futex_wake(const ::std::atomic<u32>* word);
 // Wakes every sleeper.

@@ -9,6 +9,7 @@
 #include "core/internal/byte_reader.h"
 
 using namespace quon;
+using quon::core::result::Result;
 using namespace quon::std::sys::personality::lsda;
 using namespace quon::core::internal::byte_reader;  // the DW_EH_PE_* encodings
 
@@ -297,6 +298,10 @@ namespace {
 Bytes claimed(u8 cs_encoding, u64 claimed_length, Bytes rest) {
   return cat({OMIT, {DW_EH_PE_omit, cs_encoding}, uleb(claimed_length), rest});
 }
+// A table whose type-table offset is `ttype_offset`, whatever it points at.
+Bytes with_ttype_offset(u64 ttype_offset, Bytes sites, Bytes actions) {
+  return cat({OMIT, {0x9b}, uleb(ttype_offset), {ULEB}, uleb(sites.size()), sites, actions});
+}
 // A table with a type table whose base is right after `actions`; `beyond` follows it.
 Bytes typed(Bytes sites, Bytes actions, Bytes beyond) {
   Bytes rest = cat({{ULEB}, uleb(sites.size()), sites, actions});
@@ -333,4 +338,27 @@ TEST(FindEhAction, ReadsStayInsideThePartsWithAKnownEnd) {
       err("indirect landing-pad base through a null address", with_base(0x80, le(0, 4)),
           at(FN + 4)),
   });
+}
+
+// The type table's base bounds only reads of action records: a cleanup record (entry 0)
+// reads none and is answered even when that base is unusable, while a record that does
+// read one is still refused.
+TEST(FindEhAction, TypeTableBaseBoundsOnlyActionRecordReads) {
+  struct Bound {
+    const char* name;
+    u64 ttype_offset;
+  } bounds[] = {
+      {"offset wrapping the address space", 0xffffffffu},
+      {"offset beyond 32 bits", u64(1) << 40},
+      {"base before the action table", 0},
+  };
+  const Bytes actions = {0x01, 0x00};
+  for (const Bound& b : bounds) {
+    run({
+        ok(b.name, with_ttype_offset(b.ttype_offset, call_sites(ULEB, {{0, 0x10, 0x8, 0}}), actions),
+           at(FN + 4), cleanup(FN + 8)),
+        err(b.name, with_ttype_offset(b.ttype_offset, call_sites(ULEB, {{0, 0x10, 0x8, 1}}), actions),
+            at(FN + 4)),
+    });
+  }
 }

@@ -1,0 +1,138 @@
+#include "std/sys/pal/unix/time.h"
+
+#include <errno.h>
+#include <time.h>
+
+#include "core/fmt/formatter.h"
+#include "core/fmt/num.h"
+#include "core/panic/location.h"
+#include "core/result/unwrap_failed.h"
+#include "std/sys/pal/unix/weak.h"
+
+// glibc 2.34 and later export the clock read with 64-bit seconds on 32-bit targets; it is
+// an optional entry, looked up at run time. Its record is 16 bytes: 64-bit seconds, 32-bit
+// nanoseconds, 4 bytes of padding.
+namespace {
+struct Timespec64 {
+  long long tv_sec;
+  long tv_nsec;
+  long padding;
+};
+static_assert(sizeof(Timespec64) == 16);
+}  // namespace
+
+namespace quon::std::sys::pal::unix::time {
+
+static_assert(REALTIME == CLOCK_REALTIME && MONOTONIC == CLOCK_MONOTONIC);
+
+namespace {
+// The 64-bit-time clock read of glibc 2.34 and later; older C libraries have only the
+// 32-bit one, whose seconds are sign-extended below.
+constinit weak::Weak<int(clockid_t, Timespec64*)> CLOCK_GETTIME64{"__clock_gettime64",
+                                                                 "GLIBC_2.34"};
+}  // namespace
+
+i32 clock_gettime64(i32 clock, i64* secs, i64* nanos) {
+  if (auto* clock_gettime64_entry = CLOCK_GETTIME64.get()) {
+    Timespec64 t{};
+    if (clock_gettime64_entry(clock, &t) != 0) return errno;
+    *secs = t.tv_sec;
+    *nanos = t.tv_nsec;
+    return 0;
+  }
+  struct timespec t{};
+  if (::clock_gettime(clock, &t) != 0) return errno;
+  *secs = i64(t.tv_sec);  // sign-extended
+  *nanos = t.tv_nsec;
+  return 0;
+}
+
+namespace {
+
+constexpr Str UNWRAP_ERR = "called `Result::unwrap()` on an `Err` value"_s;
+
+// The error shown when a clock read fails. Until the I/O error type exists this renders
+// the operating-system code alone.
+struct ClockError {
+  i32 code;  // errno; 0 for the out-of-range nanoseconds
+};
+
+core::fmt::Result debug_clock_error(const void* v, core::fmt::Formatter* f) {
+  auto* e = static_cast<const ClockError*>(v);
+  if (e->code == 0)
+    return f->write_str("Error { kind: InvalidData, message: \"invalid timestamp\" }"_s);
+  char buf[core::fmt::num::U32_DECIMAL_DIGITS];
+  if (f->write_str("Os { code: "_s) == core::fmt::Result::Err) return core::fmt::Result::Err;
+  if (f->write_str(core::fmt::num::u32_fmt(u32(e->code), buf, sizeof buf)) ==
+      core::fmt::Result::Err)
+    return core::fmt::Result::Err;
+  return f->write_str(" }"_s);
+}
+
+constexpr core::fmt::FmtVTable CLOCK_ERROR_DEBUG{
+    VTableHeader{nullptr, sizeof(ClockError), alignof(ClockError)}, debug_clock_error};
+
+[[noreturn, gnu::cold, gnu::noinline]] void clock_failed(i32 code, const Location* location) {
+  ClockError e{code};
+  core::result::unwrap_failed(UNWRAP_ERR, DynRef<core::fmt::FmtVTable>{&e, &CLOCK_ERROR_DEBUG},
+                              location);
+}
+
+}  // namespace
+
+Timespec Timespec::now(i32 clock) {
+  i64 secs = 0, nanos = 0;
+  i32 err = clock_gettime64(clock, &secs, &nanos);
+  if (err != 0) clock_failed(err, QUON_HERE);
+  ::quon::core::result::Result<Timespec, InvalidTimestamp> t = new_(secs, nanos);
+  if (t.is_err()) clock_failed(0, QUON_HERE);
+  return t.value();
+}
+
+::quon::core::result::Result<Timespec, InvalidTimestamp> Timespec::new_(i64 tv_sec, i64 tv_nsec) {
+  if (tv_nsec < 0 || tv_nsec >= i64(core::time::NANOS_PER_SEC)) return Err(InvalidTimestamp{});
+  return Ok(Timespec{tv_sec, u32(tv_nsec)});
+}
+
+::quon::core::result::Result<Duration, Duration> Timespec::sub_timespec(const Timespec& other) const {
+  if (*this < other) {
+    ::quon::core::result::Result<Duration, Duration> r = other.sub_timespec(*this);
+    return Err(r.value());
+  }
+  u64 secs;
+  u32 nanos;
+  if (tv_nsec >= other.tv_nsec) {
+    secs = u64(tv_sec) - u64(other.tv_sec);
+    nanos = tv_nsec - other.tv_nsec;
+  } else {
+    secs = u64(tv_sec) - u64(other.tv_sec) - 1;
+    nanos = tv_nsec + core::time::NANOS_PER_SEC - other.tv_nsec;
+  }
+  return Ok(Duration::new_(secs, nanos));
+}
+
+Option<Timespec> Timespec::checked_add_duration(const Duration& d) const {
+  // Both builtins compute exactly and check that the result fits i64, so an unsigned
+  // number of seconds above i64::MAX still works from a negative time.
+  i64 secs;
+  if (__builtin_add_overflow(tv_sec, d.secs, &secs)) return None;
+  u32 nanos = tv_nsec + d.nanos;
+  if (nanos >= core::time::NANOS_PER_SEC) {
+    nanos -= core::time::NANOS_PER_SEC;
+    if (__builtin_add_overflow(secs, i64(1), &secs)) return None;
+  }
+  return Timespec{secs, nanos};
+}
+
+Option<Timespec> Timespec::checked_sub_duration(const Duration& d) const {
+  i64 secs;
+  if (__builtin_sub_overflow(tv_sec, d.secs, &secs)) return None;
+  i32 nanos = i32(tv_nsec) - i32(d.nanos);
+  if (nanos < 0) {
+    nanos += i32(core::time::NANOS_PER_SEC);
+    if (__builtin_sub_overflow(secs, i64(1), &secs)) return None;
+  }
+  return Timespec{secs, u32(nanos)};
+}
+
+}  // namespace quon::std::sys::pal::unix::time

@@ -1,0 +1,33 @@
+#include "std/sys/sync/condvar/futex.h"
+
+#include "std/sys/pal/unix/futex.h"
+
+namespace quon::std::sys::sync::condvar::futex {
+
+namespace {
+bool wait_optional(::std::atomic<u32>& seq, Mutex* m, Option<core::time::Duration> timeout) {
+  u32 seen = seq.load(::std::memory_order_relaxed);
+  m->unlock();
+  bool woken = pal::unix::futex::futex_wait(&seq, seen, timeout);
+  m->lock();
+  return woken;
+}
+}  // namespace
+
+void Condvar::wait(Mutex* m) { (void)wait_optional(futex, m, None); }
+
+bool Condvar::wait_timeout(Mutex* m, core::time::Duration timeout) {
+  return wait_optional(futex, m, timeout);
+}
+
+void Condvar::notify_one() {
+  futex.fetch_add(1, ::std::memory_order_relaxed);
+  pal::unix::futex::futex_wake(&futex);
+}
+
+void Condvar::notify_all() {
+  futex.fetch_add(1, ::std::memory_order_relaxed);
+  pal::unix::futex::futex_wake_all(&futex);
+}
+
+}  // namespace quon::std::sys::sync::condvar::futex

@@ -1,0 +1,154 @@
+#include "std/thread/thread.h"
+
+#include "alloc/alloc.h"
+#include "core/fmt/num.h"
+#include "core/panic/location.h"
+#include "core/result/unwrap_failed.h"
+#include "std/sys/pal/unix/futex.h"
+#include "std/thread/main_thread.h"
+
+namespace quon::std::thread::thread {
+
+namespace {
+
+constexpr Str NAME_WITH_NUL = "thread name may not contain interior null bytes"_s;
+
+// The position of the first NUL in a name and its bytes, for the conversion's panic.
+struct NulError {
+  usize position;
+  Str bytes;
+};
+
+core::fmt::Result debug_nul_error(const void* v, core::fmt::Formatter* f) {
+  using core::fmt::Result;
+  auto* e = static_cast<const NulError*>(v);
+  char buf[core::fmt::num::U32_DECIMAL_DIGITS];
+  if (f->write_str("NulError("_s) == Result::Err) return Result::Err;
+  if (f->write_str(core::fmt::num::u32_fmt(u32(e->position), buf, sizeof buf)) == Result::Err)
+    return Result::Err;
+  if (f->write_str(", ["_s) == Result::Err) return Result::Err;
+  for (usize i = 0; i < e->bytes.len; ++i) {
+    if (i > 0 && f->write_str(", "_s) == Result::Err) return Result::Err;
+    Str d = core::fmt::num::u32_fmt(u8(e->bytes.ptr[i]), buf, sizeof buf);
+    if (f->write_str(d) == Result::Err) return Result::Err;
+  }
+  return f->write_str("])"_s);
+}
+
+constexpr core::fmt::FmtVTable NUL_ERROR_DEBUG{
+    VTableHeader{nullptr, sizeof(NulError), alignof(NulError)}, debug_nul_error};
+
+// Word at a time for longer names, a byte loop for short ones.
+Option<usize> find_nul(Str s) {
+  usize i = 0;
+  if (s.len >= 8) {
+    for (; i + 4 <= s.len; i += 4) {
+      u32 w;
+      __builtin_memcpy(&w, s.ptr + i, 4);
+      if (((w - 0x01010101u) & ~w & 0x80808080u) != 0) break;
+    }
+  }
+  for (; i < s.len; ++i)
+    if (s.ptr[i] == '\0') return i;
+  return None;
+}
+
+bool is_main(ThreadId id) {
+  Option<ThreadId> main = main_thread_id();
+  return main.is_some() && *main == id;
+}
+
+}  // namespace
+
+Thread Thread::new_(ThreadId id, Option<Str> name) {
+  char* owned = nullptr;
+  usize owned_len = 0;
+  if (name.is_some()) {
+    Option<usize> nul = find_nul(*name);
+    if (nul.is_some()) {
+      NulError e{*nul, *name};
+      core::result::unwrap_failed(NAME_WITH_NUL, DynRef<core::fmt::FmtVTable>{&e, &NUL_ERROR_DEBUG},
+                                  QUON_HERE);
+    }
+    owned_len = name->len + 1;
+    owned = static_cast<char*>(alloc::alloc::exchange_malloc(owned_len, 1));
+    __builtin_memcpy(owned, name->ptr, name->len);
+    owned[name->len] = '\0';
+  }
+  auto* p = static_cast<ArcInner*>(alloc::alloc::exchange_malloc(sizeof(ArcInner), alignof(ArcInner)));
+  new (p) ArcInner{{1}, {1}, Inner{id, owned, owned_len, {PARKER_EMPTY}}};
+  return Thread(p);
+}
+
+void Thread::release(ArcInner* p) {
+  if (p->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
+  ::std::atomic_thread_fence(::std::memory_order_acquire);
+  if (p->inner.name != nullptr) {
+    p->inner.name[0] = '\0';  // as for every owned C string
+    __quon_dealloc(p->inner.name, p->inner.name_len, 1);
+  }
+  if (p->weak.fetch_sub(1, ::std::memory_order_release) == 1)
+    __quon_dealloc(p, sizeof(ArcInner), alignof(ArcInner));
+}
+
+Option<Str> Thread::name() const {
+  const Inner& in = ptr_->inner;
+  if (in.name != nullptr) return Str{in.name, in.name_len - 1};
+  if (is_main(in.id)) return "main"_s;
+  return None;
+}
+
+Option<Str> Thread::cname() const {
+  const Inner& in = ptr_->inner;
+  if (in.name != nullptr) return Str{in.name, in.name_len};
+  if (is_main(in.id)) return Str{"main", 5};
+  return None;
+}
+
+void Thread::park() const {
+  ::std::atomic<u32>& word = ptr_->inner.parker;
+  // Notified (1) becomes empty and returns; empty becomes parked (-1).
+  if (word.fetch_sub(1, ::std::memory_order_acquire) == PARKER_NOTIFIED) return;
+  for (;;) {
+    sys::pal::unix::futex::futex_wait(&word, PARKER_PARKED);
+    u32 expected = PARKER_NOTIFIED;
+    if (word.compare_exchange_strong(expected, PARKER_EMPTY, ::std::memory_order_acquire,
+                                     ::std::memory_order_acquire))
+      return;
+    // Spurious: still parked.
+  }
+}
+
+void Thread::park_timeout(core::time::Duration d) const {
+  ::std::atomic<u32>& word = ptr_->inner.parker;
+  if (word.fetch_sub(1, ::std::memory_order_acquire) == PARKER_NOTIFIED) return;
+  sys::pal::unix::futex::futex_wait(&word, PARKER_PARKED, d);
+  // Whatever woke us (token, time, spurious), the wait is over; take a token that came.
+  word.exchange(PARKER_EMPTY, ::std::memory_order_acquire);
+}
+
+void Thread::unpark_inner(Inner* inner) {
+  if (inner->parker.exchange(PARKER_NOTIFIED, ::std::memory_order_release) == PARKER_PARKED)
+    sys::pal::unix::futex::futex_wake(&inner->parker);
+}
+
+core::fmt::Result debug_thread(const void* t, core::fmt::Formatter* f) {
+  using core::fmt::Result;
+  auto* th = static_cast<const Thread*>(t);
+  char buf[core::fmt::num::U64_DECIMAL_DIGITS];
+  if (f->write_str("Thread { id: ThreadId("_s) == Result::Err) return Result::Err;
+  if (f->write_str(core::fmt::num::u64_fmt(th->id().as_u64(), buf, sizeof buf)) == Result::Err)
+    return Result::Err;
+  if (f->write_str("), name: "_s) == Result::Err) return Result::Err;
+  Option<Str> name = th->name();
+  if (name.is_none()) {
+    if (f->write_str("None"_s) == Result::Err) return Result::Err;
+  } else {
+    if (f->write_str("Some(\""_s) == Result::Err) return Result::Err;
+    if (f->write_str(*name) == Result::Err) return Result::Err;
+    if (f->write_str("\")"_s) == Result::Err) return Result::Err;
+  }
+  return f->write_str(", .. }"_s);
+}
+
+}  // namespace quon::std::thread::thread

@@ -1,0 +1,34 @@
+#include "support/futex_spy.h"
+
+#include <dlfcn.h>
+#include <linux/futex.h>
+#include <stdarg.h>
+#include <sys/syscall.h>
+
+namespace quon::test {
+namespace {
+thread_local FutexCounts* active = nullptr;
+}
+
+FutexSpy::FutexSpy() : previous_(active) { active = &counts_; }
+FutexSpy::~FutexSpy() { active = previous_; }
+
+}  // namespace quon::test
+
+// The interposer. Every system call the library makes through `syscall` passes here; at
+// most six arguments are read and forwarded, which covers all of them.
+extern "C" long syscall(long number, ...) {
+  using Real = long (*)(long, ...);
+  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "syscall"));
+  va_list ap;
+  va_start(ap, number);
+  long a[6];
+  for (long& x : a) x = va_arg(ap, long);
+  va_end(ap);
+  if (number == SYS_futex && quon::test::active != nullptr) {
+    int op = int(a[1]) & ~FUTEX_PRIVATE_FLAG;
+    if (op == FUTEX_WAKE) quon::test::active->wakes++;
+    else if (op == FUTEX_WAIT || op == FUTEX_WAIT_BITSET) quon::test::active->waits++;
+  }
+  return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
