@@ -242,12 +242,10 @@ class Error {
     if (tag_ == Tag::Custom) {
       Custom* c = payload_.custom;
       forget();
-      // The record goes even when the object's destructor panics.
-      struct Free {
-        Custom* c;
-        ~Free() { __quon_dealloc(c, sizeof(Custom), alignof(Custom)); }
-      } free{c};
-      ErrorBox dying = ::std::move(c->error);
+      // The record goes first, so a panicking object destructor leaks nothing.
+      ErrorRef object = c->error.into_raw();
+      free_record(c);
+      alloc::boxed::drop_dyn_box(object.data, &object.header());
     }
   }
 

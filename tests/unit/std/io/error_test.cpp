@@ -11,6 +11,7 @@
 #include "core/fmt/write.h"
 #include "std/io/error/const_error.h"
 #include "support/malloc_spy.h"
+#include "support/panic_capture.h"
 
 namespace {
 
@@ -212,6 +213,37 @@ TEST(Error, InspectionByVariant) {
   auto inner = static_cast<Error&&>(other).into_inner();
   EXPECT_TRUE(inner.is_some());
   EXPECT_TRUE(static_cast<Error&&>(Error::from_raw_os_error(1)).into_inner().is_none());
+}
+
+struct PanickingObject {
+  quon::test::PanicsOnDrop bomb{"object destructor"};
+};
+const quon::std::io::error::ErrorVTable PANICKING_OBJECT_VTABLE{
+    core::dynamic::header_of<PanickingObject>(),
+    [](const void*, core::fmt::Formatter* f) { return f->write_str("bomb"_s); },
+    [](const void*) { return core::any::type_id_of<PanickingObject>(); },
+    [](const void*) { return quon::std::io::error::ErrorRef{nullptr, nullptr}; },
+};
+
+TEST(Error, APanickingObjectDestructorUnwindsAndFreesEverything) {
+  quon::test::PanicCapture cap;
+  quon_test::MallocSpy spy;
+  usize made = 0;
+  ::std::string text = cap.caught_text([&] {
+    Error e = Error::_new(ErrorKind::Other,
+                          quon::std::io::error::ErrorBox::make(PanickingObject{}, &PANICKING_OBJECT_VTABLE));
+    made = spy.count();  // the object and the record
+    EXPECT_EQ(display(e), "bomb");
+  });
+  EXPECT_EQ(text, "object destructor");
+  ASSERT_EQ(made, 2u);
+  for (usize i = 0; i < made; ++i) {
+    bool freed = false;
+    for (usize j = made; j < spy.count(); ++j) {
+      freed |= spy[j].kind == quon_test::AllocCall::Free && spy[j].ptr == spy[i].result;
+    }
+    EXPECT_TRUE(freed) << "allocation " << i;
+  }
 }
 
 TEST(Error, IsInterrupted) {
