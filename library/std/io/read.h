@@ -197,6 +197,16 @@ Result<usize> default_read_to_end(R& r, Vec<u8>& buf, Option<usize> size_hint) {
   }
 }
 
+// For readers that know how much is left (a file: its size minus its position): room for
+// the hint is reserved first (fallibly), then the reads run with it.
+template <Reader R>
+Result<usize> read_to_end_with_size_hint(R& r, Vec<u8>& buf, Option<usize> size_hint) {
+  if (size_hint.is_some() && buf.try_reserve(*size_hint).is_err()) {
+    return Err(Error::from(ErrorKind::OutOfMemory));
+  }
+  return default_read_to_end(r, buf, size_hint);
+}
+
 template <Reader R>
 Result<usize> read_to_end(R& r, Vec<u8>& buf) {
   if constexpr (requires { r.read_to_end(buf); }) {

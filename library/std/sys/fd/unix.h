@@ -12,6 +12,7 @@
 //   io::Result<FileDesc> copy = fd.try_clone();
 #pragma once
 
+#include "core/export.h"
 #include "core/io/borrowed_buf.h"
 #include "core/result.h"
 #include "core/slice.h"
@@ -29,7 +30,7 @@ inline constexpr usize READ_LIMIT = 0x7fffffff;
 // The largest number of slices one vectored call passes.
 inline constexpr usize MAX_IOV = 1024;
 
-class FileDesc {
+class QUON_EXPORT FileDesc {
  public:
   // Takes ownership of `fd`, which must not be -1.
   static FileDesc from_raw_fd(i32 fd);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 
+#include "core/export.h"
 #include "core/option.h"
 #include "core/types.h"
 #include "std/io/error.h"
@@ -51,6 +52,6 @@ u8 probe_copy_file_range_support();
 
 // Every facility that fits the pair, in order; `Fallback` with the bytes moved when the
 // rest must be copied by reading and writing.
-CopyResult copy_fds(i32 reader, i32 writer);
+QUON_EXPORT CopyResult copy_fds(i32 reader, i32 writer);
 
 }  // namespace quon::std::sys::kernel_copy::linux

@@ -4,6 +4,7 @@
 //   p.value().write.write(bytes);   p.value().read.read(buf);
 #pragma once
 
+#include "core/export.h"
 #include "std/io/error.h"
 #include "std/sys/fd/unix.h"
 
@@ -14,6 +15,6 @@ struct Pipe {
   fd::unix::FileDesc write;
 };
 
-std::io::Result<Pipe> anon_pipe();
+QUON_EXPORT std::io::Result<Pipe> anon_pipe();
 
 }  // namespace quon::std::sys::pipe::unix

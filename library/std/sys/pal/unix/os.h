@@ -16,6 +16,7 @@
 #pragma once
 
 #include "alloc/string.h"
+#include "core/export.h"
 #include "core/types.h"
 
 namespace quon::std::io::error {
@@ -26,12 +27,14 @@ namespace quon::std::sys::pal::unix::os {
 
 [[noreturn]] void exit(i32 code);
 
-int* errno_location();
+// Inline code of the I/O error (`last_os_error`, `is_interrupted`) calls these two from
+// programs, so they are interface.
+QUON_EXPORT int* errno_location();
 
 void pause();
 
 // True for EINTR.
-bool is_interrupted(i32 code);
+QUON_EXPORT bool is_interrupted(i32 code);
 // The kind of an errno value; `Uncategorized` for every number the table does not name.
 std::io::error::ErrorKind decode_error_kind(i32 code);
 // The system's text for an errno value (lossily decoded). Panics with "strerror_r
