@@ -5,7 +5,7 @@
 // valid layout has alignment 0). Infallible interfaces never return it; they panic with
 // "capacity overflow" or report the allocation failure instead.
 //
-//   Result<Unit, TryReserveError> r = s.try_reserve(n);
+//   core::result::Result<Unit, TryReserveError> r = s.try_reserve(n);
 //   if (r.is_err() && r.err().is_capacity_overflow()) ...
 #pragma once
 

@@ -26,7 +26,7 @@ usize max(usize a, usize b) { return a > b ? a : b; }
 
 }  // namespace
 
-Result<RawVecInner, TryReserveError> RawVecInner::try_allocate_in(usize capacity, bool zeroed,
+core::result::Result<RawVecInner, TryReserveError> RawVecInner::try_allocate_in(usize capacity, bool zeroed,
                                                                   Layout elem) {
   if (elem.size == 0) return Ok(new_in(elem.align));
   Option<usize> size = array_size(capacity, elem);
@@ -38,7 +38,7 @@ Result<RawVecInner, TryReserveError> RawVecInner::try_allocate_in(usize capacity
 }
 
 RawVecInner RawVecInner::with_capacity_in(usize capacity, bool zeroed, Layout elem) {
-  Result<RawVecInner, TryReserveError> r = try_allocate_in(capacity, zeroed, elem);
+  core::result::Result<RawVecInner, TryReserveError> r = try_allocate_in(capacity, zeroed, elem);
   if (r.is_err()) handle_error(r.err());
   return r.value();
 }
@@ -103,6 +103,21 @@ ReserveResult RawVecInner::finish_grow(usize new_cap, Layout elem) {
   ptr = p;
   cap = new_cap;
   return Ok();
+}
+
+void RawVecInner::shrink_to_fit(usize new_cap, Layout elem) {
+  if (elem.size == 0 || new_cap >= cap) return;
+  usize old_size = *array_size(cap, elem);
+  if (new_cap == 0) {
+    __quon_dealloc(ptr, old_size, elem.align);
+    *this = new_in(elem.align);
+    return;
+  }
+  usize new_size = *array_size(new_cap, elem);
+  void* p = __quon_realloc(ptr, old_size, elem.align, new_size);
+  if (p == nullptr) handle_error(TryReserveError::alloc_error(Layout{new_size, elem.align}));
+  ptr = p;
+  cap = new_cap;
 }
 
 void RawVecInner::deallocate(Layout elem) {

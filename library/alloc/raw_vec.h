@@ -74,6 +74,9 @@ struct QUON_EXPORT RawVecInner {
   ReserveResult grow_exact(usize len, usize additional, Layout elem);
   // Moves the buffer to a block of `new_cap` elements; unchanged on failure.
   ReserveResult finish_grow(usize new_cap, Layout elem);
+  // Shrinks the block to `new_cap` elements (no-op when it is not smaller); zero frees the
+  // block and leaves the dangling pointer. A failed reallocation goes to `handle_error`.
+  void shrink_to_fit(usize new_cap, Layout elem);
   // Releases the heap block, if any. The buffer must not be used afterwards.
   void deallocate(Layout elem);
 };
@@ -111,6 +114,7 @@ struct RawVec {
   ReserveResult try_reserve_exact(usize len, usize additional) {
     return inner.try_reserve_exact(len, additional, ELEM);
   }
+  void shrink_to_fit(usize new_cap) { inner.shrink_to_fit(new_cap, ELEM); }
   void deallocate() { inner.deallocate(ELEM); }
 };
 static_assert(sizeof(RawVec<u32>) == 8);

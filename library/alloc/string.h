@@ -18,12 +18,40 @@
 #include "core/export.h"
 #include "core/fmt/formatter.h"
 #include "core/result.h"
+#include "core/slice.h"
 #include "core/str.h"
+#include "core/str/error.h"
 #include "core/types.h"
+
+namespace quon::alloc::borrow {
+class CowStr;
+}
 
 namespace quon::alloc::string {
 
 using collections::TryReserveError;
+using core::str::error::Utf8Error;
+
+class String;
+
+// Bytes that were not UTF-8, handed back whole with the reason.
+class QUON_EXPORT FromUtf8Error {
+ public:
+  FromUtf8Error(Vec<u8> bytes, Utf8Error error) : bytes_(static_cast<Vec<u8>&&>(bytes)), error_(error) {}
+  Slice<const u8> as_bytes() const { return bytes_.as_slice(); }
+  Vec<u8> into_bytes() && { return static_cast<Vec<u8>&&>(bytes_); }
+  Utf8Error utf8_error() const { return error_; }
+  // A new string of capacity equal to the byte count: the valid prefix, then the rest with
+  // U+FFFD for each invalid unit.
+  String into_utf8_lossy() &&;
+
+ private:
+  Vec<u8> bytes_;
+  Utf8Error error_;
+};
+
+// An unpaired surrogate in UTF-16 input (no details kept).
+struct FromUtf16Error {};
 
 class QUON_EXPORT String {
  public:
@@ -38,6 +66,27 @@ class QUON_EXPORT String {
   String& operator=(const String&) = delete;
 
   String clone() const;
+
+  // The bytes as a string without a check: the caller knows they are UTF-8.
+  static String from_utf8_unchecked(Vec<u8> bytes);
+  // Takes the vector over when it is UTF-8 (no copy), else hands it back in the error.
+  static core::result::Result<String, FromUtf8Error> from_utf8(Vec<u8> bytes);
+  // Valid input borrowed as it is (nothing allocated); otherwise one new string of the
+  // input's length with U+FFFD for each invalid unit.
+  static borrow::CowStr from_utf8_lossy(Slice<const u8> bytes);
+  // The same, keeping the vector when it was valid.
+  static String from_utf8_lossy_owned(Vec<u8> bytes);
+
+  // UTF-16 to text: the first unpaired surrogate fails the whole conversion; the lossy
+  // forms put U+FFFD in its place (and one for an odd trailing byte).
+  static core::result::Result<String, FromUtf16Error> from_utf16(Slice<const u16> units);
+  static String from_utf16_lossy(Slice<const u16> units);
+  static core::result::Result<String, FromUtf16Error> from_utf16le(Slice<const u8> bytes);
+  static core::result::Result<String, FromUtf16Error> from_utf16be(Slice<const u8> bytes);
+  static String from_utf16le_lossy(Slice<const u8> bytes);
+  static String from_utf16be_lossy(Slice<const u8> bytes);
+
+  Vec<u8> into_bytes() && { return static_cast<Vec<u8>&&>(vec_); }
 
   usize len() const { return vec_.len(); }
   bool is_empty() const { return vec_.is_empty(); }
@@ -91,6 +140,13 @@ QUON_EXPORT extern const core::fmt::WriteVTable STRING_WRITE_VTABLE;
 // Display of a `String`: as the text it holds (padding applies).
 QUON_EXPORT core::fmt::Result display_string(const void* self /* String* */,
                                              core::fmt::Formatter* f);
+
+// Display of the errors: as the Utf8Error it carries / "invalid utf-16: lone surrogate found"
+// (padded).
+QUON_EXPORT core::fmt::Result display_from_utf8_error(const void* e /* FromUtf8Error* */,
+                                                      core::fmt::Formatter* f);
+QUON_EXPORT core::fmt::Result display_from_utf16_error(const void* e /* FromUtf16Error* */,
+                                                       core::fmt::Formatter* f);
 
 }  // namespace quon::alloc::string
 

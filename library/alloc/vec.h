@@ -126,6 +126,24 @@ class Vec {
   }
   void clear() { truncate(0); }
 
+  // Gives the block back down to the length (frees it when empty).
+  void shrink_to_fit() { buf_.shrink_to_fit(len_); }
+
+  // The buffer handed over as (pointer, length, capacity); the vector is left empty and
+  // the caller owns the block (capacity elements of T, freed with their size).
+  T* into_raw_parts(usize* len, usize* capacity) {
+    T* p = buf_.ptr();
+    *len = len_;
+    *capacity = buf_.capacity();
+    forget();
+    return p;
+  }
+  // A vector over a block from `into_raw_parts` (or allocated the same way).
+  static Vec from_raw_parts(T* ptr, usize len, usize capacity) {
+    raw_vec::RawVec<T> buf{raw_vec::RawVecInner{capacity, ptr}};
+    return Vec(buf, len);
+  }
+
   // Sets the length without touching the elements: [0, new_len) must be initialised and
   // new_len must not exceed the capacity.
   void set_len(usize new_len) { len_ = new_len; }

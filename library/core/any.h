@@ -10,6 +10,8 @@
 #pragma once
 
 #include "core/dynamic.h"
+#include "core/export.h"
+#include "core/fmt/formatter.h"
 #include "core/types.h"
 
 namespace quon::core::any {
@@ -59,5 +61,8 @@ inline constexpr AnyVTable any_vtable_of{
 };
 
 inline bool is(AnyRef r, TypeId id) { return r.vtable->type_id(r.data) == id; }
+
+// Debug: "TypeId(" and the 128-bit id as 0x and 32 lower-case hexadecimal digits, ")".
+QUON_EXPORT fmt::Result debug_type_id(const void* id /* TypeId* */, fmt::Formatter* f);
 
 }  // namespace quon::core::any

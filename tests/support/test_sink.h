@@ -11,27 +11,27 @@ namespace quon_test {
 
 using namespace quon;
 using namespace quon::core::fmt;
-// Declared here so that neither the library's `std` layer nor its result template
-// (`quon::Result`) makes these names ambiguous once their headers are included too.
+// Declared here so that neither the library's `std` layer nor the result template of
+// core/result.h makes these names ambiguous once their headers are included too.
 namespace std = ::std;
-using quon::core::fmt::Result;
+using Result = ::quon::core::fmt::Result;
 
 // Records every sink operation, so tests can see how text reached the sink.
 struct RecordingSink {
   struct Call {
     char kind;  // 's' write_str, 'c' write_char
-    std::string text;
+    ::std::string text;
     u32 ch = 0;
   };
-  std::vector<Call> calls;
-  std::string out;
+  ::std::vector<Call> calls;
+  ::std::string out;
   // The write (counting both kinds, from 0) that fails; -1 never.
   int fail_at = -1;
   int writes = 0;
 
   Result write_str(Str s) {
     if (writes++ == fail_at) return Result::Err;
-    calls.push_back({'s', std::string(s.ptr, s.len)});
+    calls.push_back({'s', ::std::string(s.ptr, s.len)});
     out.append(s.ptr, s.len);
     return Result::Ok;
   }
@@ -39,7 +39,7 @@ struct RecordingSink {
     if (writes++ == fail_at) return Result::Err;
     u8 buf[4];
     usize n = core::char_::methods::encode_utf8_raw_unchecked(c, buf);
-    std::string t(reinterpret_cast<char*>(buf), n);
+    ::std::string t(reinterpret_cast<char*>(buf), n);
     calls.push_back({'c', t, c});
     out += t;
     return Result::Ok;
@@ -49,7 +49,7 @@ struct RecordingSink {
 
 // A sink with only write_str: its write_char is the shared default.
 struct StrOnlySink {
-  std::vector<std::string> strs;
+  ::std::vector<::std::string> strs;
   Result write_str(Str s) {
     strs.emplace_back(s.ptr, s.len);
     return Result::Ok;
@@ -85,7 +85,7 @@ struct Opts {
 
 // Runs one formatting function on a value with the given options; returns the text.
 template <class T>
-std::string format_with(FormatFn fn, const T& value, const Opts& o) {
+::std::string format_with(FormatFn fn, const T& value, const Opts& o) {
   RecordingSink sink;
   Formatter f(sink.ref(), o.options());
   Result r = fn(&value, &f);

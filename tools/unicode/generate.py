@@ -244,6 +244,10 @@ def whitespace_map(points):
     return entries
 
 
+# The case tables are indexed by blocks of 1 << CASE_BLOCK_SHIFT code points.
+CASE_BLOCK_SHIFT = 7
+
+
 def case_tables(mapping):
     """(entries, multi) without ASCII: entries (c, value), multi the distinct 3-char rows."""
     entries, multi = [], []
@@ -449,7 +453,8 @@ def unicode_data_files(sets, mappings):
     c += ["", "static_assert(sizeof(WHITESPACE_MAP) == 256);", "",
           f"}}  // namespace {ns}::white_space"]
 
-    h += ["", f"namespace {ns}::conversions {{", ""]
+    h += ["", f"namespace {ns}::conversions {{", "",
+          f"inline constexpr u32 CASE_BLOCK_SHIFT = {CASE_BLOCK_SHIFT};"]
     c += ["", f"namespace {ns}::conversions {{", ""]
     for name, direction in (("LOWERCASE", "lower"), ("UPPERCASE", "upper")):
         entries, multi = case_tables(mappings[direction])
@@ -465,6 +470,19 @@ def unicode_data_files(sets, mappings):
         c += ["  {" + ", ".join(hcp(x) for x in row) + "}," for row in multi] + ["};"]
         c += [f"static_assert(sizeof({name}_TABLE) == {name}_TABLE_LEN * 8);",
               f"static_assert(sizeof({name}_TABLE_MULTI) == {name}_TABLE_MULTI_LEN * 12);", ""]
+        # Where each block of CASE_BLOCK code points starts in the table (one more entry
+        # than blocks, so block b's entries are [start[b], start[b + 1])): the lookup
+        # searches one block's few entries instead of the whole table.
+        blocks = (entries[-1][0] >> CASE_BLOCK_SHIFT) + 1
+        starts, k = [], 0
+        for b in range(blocks + 1):
+            while k < len(entries) and entries[k][0] < (b << CASE_BLOCK_SHIFT):
+                k += 1
+            starts.append(k)
+        h += [f"inline constexpr usize {name}_BLOCKS = {blocks};",
+              f"extern const u16 {name}_BLOCK_START[{name}_BLOCKS + 1];"]
+        c += cpp_array("u16", f"{name}_BLOCK_START", starts, 16, d)
+        c += [f"static_assert(sizeof({name}_BLOCK_START) == ({name}_BLOCKS + 1) * 2);", ""]
     h += ["", f"}}  // namespace {ns}::conversions"]
     c += [f"}}  // namespace {ns}::conversions"]
     return "\n".join(h) + "\n", "\n".join(c) + "\n"

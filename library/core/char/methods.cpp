@@ -4,6 +4,7 @@
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
 #include "core/panicking.h"
+#include "core/unicode/printable.h"
 
 namespace quon::core::char_::methods {
 
@@ -69,6 +70,48 @@ Slice<u16> encode_utf16_raw(u32 c, Slice<u16> dst, const Location* location) {
     dst.ptr[1] = u16(0xDC00 | (v & 0x3FF));
   }
   return Slice<u16>{dst.ptr, need};
+}
+
+void to_digit_invalid_radix(const Location* location) {
+  core::panicking::panic("to_digit: invalid radix -- radix must be in the range 2 to 36 inclusive"_s,
+                         location);
+}
+
+EscapeDefault escape_default(u32 c) {
+  switch (c) {
+    case '\t': return EscapeDefault(EscapeIterInner::backslash('t'));
+    case '\r': return EscapeDefault(EscapeIterInner::backslash('r'));
+    case '\n': return EscapeDefault(EscapeIterInner::backslash('n'));
+    case '\\':
+    case '\'':
+    case '"': return EscapeDefault(EscapeIterInner::backslash(u8(c)));
+    default:
+      if (c >= 0x20 && c <= 0x7E) return EscapeDefault(EscapeIterInner::printable(c));
+      return EscapeDefault(EscapeIterInner::unicode(c));
+  }
+}
+
+EscapeDebug escape_debug_ext(u32 c, EscapeDebugExtArgs args) {
+  switch (c) {
+    case 0: return EscapeDebug(EscapeIterInner::backslash('0'));
+    case '\t': return EscapeDebug(EscapeIterInner::backslash('t'));
+    case '\r': return EscapeDebug(EscapeIterInner::backslash('r'));
+    case '\n': return EscapeDebug(EscapeIterInner::backslash('n'));
+    case '\\': return EscapeDebug(EscapeIterInner::backslash('\\'));
+    case '"':
+      if (args.escape_double_quote) return EscapeDebug(EscapeIterInner::backslash('"'));
+      break;
+    case '\'':
+      if (args.escape_single_quote) return EscapeDebug(EscapeIterInner::backslash('\''));
+      break;
+    default:
+      break;
+  }
+  if (args.escape_grapheme_extended && c > 0x2FF &&
+      unicode::unicode_data::grapheme_extend::lookup_slow(c))
+    return EscapeDebug(EscapeIterInner::unicode(c));
+  if (unicode::printable::is_printable(c)) return EscapeDebug(EscapeIterInner::printable(c));
+  return EscapeDebug(EscapeIterInner::unicode(c));
 }
 
 }  // namespace quon::core::char_::methods

@@ -20,8 +20,10 @@
 //   ToUppercase up = methods::to_uppercase(0xDF);   // yields 'S', 'S'
 #pragma once
 
+#include "core/char.h"
 #include "core/char/case_mapping.h"
 #include "core/export.h"
+#include "core/option.h"
 #include "core/panic/location.h"
 #include "core/slice.h"
 #include "core/types.h"
@@ -94,5 +96,43 @@ inline ToLowercase to_lowercase(u32 c) {
 inline ToUppercase to_uppercase(u32 c) {
   return ToUppercase(CaseMappingIter(unicode::unicode_data::conversions::to_upper(c)));
 }
+
+// "to_digit: invalid radix -- radix must be in the range 2 to 36 inclusive".
+[[noreturn, gnu::cold]] QUON_EXPORT void to_digit_invalid_radix(const Location* location);
+
+// The value of c as a digit of the radix (2..36; letters of either case count from 10),
+// or none when it is not one.
+inline Option<u32> to_digit(u32 c, u32 radix, const Location* location) {
+  if (radix < 2 || radix > 36) to_digit_invalid_radix(location);
+  u32 digit = c - '0';
+  if (radix > 10) {
+    if (digit >= 10) {
+      // Folds both letter cases onto 'a'; anything below 'a' wraps to a large value.
+      digit = (c | 0x20) - 'a';
+      digit = digit < 26 ? digit + 10 : u32(-1);
+    }
+  }
+  if (digit < radix) return digit;
+  return None;
+}
+
+// Which characters `escape_debug_ext` escapes beyond the fixed ones (NUL, tab, CR, LF, \\).
+struct EscapeDebugExtArgs {
+  bool escape_grapheme_extended;
+  bool escape_single_quote;
+  bool escape_double_quote;
+  static const EscapeDebugExtArgs ESCAPE_ALL;
+};
+inline constexpr EscapeDebugExtArgs EscapeDebugExtArgs::ESCAPE_ALL{true, true, true};
+
+// \u{..} of c, lower-case digits without leading zeros.
+inline EscapeUnicode escape_unicode(u32 c) { return EscapeUnicode(EscapeIterInner::unicode(c)); }
+// The escape of source text: \t \r \n, backslash before \\ ' ", 0x20..0x7E as they are,
+// everything else as \u{..}.
+QUON_EXPORT EscapeDefault escape_default(u32 c);
+// The escape of Debug output: NUL \0, \t \r \n \\, the quotes the arguments ask for,
+// grapheme extenders above U+02FF when asked, non-printable characters as \u{..}.
+QUON_EXPORT EscapeDebug escape_debug_ext(u32 c, EscapeDebugExtArgs args);
+inline EscapeDebug escape_debug(u32 c) { return escape_debug_ext(c, EscapeDebugExtArgs::ESCAPE_ALL); }
 
 }  // namespace quon::core::char_::methods

@@ -26,6 +26,10 @@ Result display_bool(const void* b, Formatter* f) {
   return f->pad(*static_cast<const bool*>(b) ? TRUE_TEXT : FALSE_TEXT);
 }
 
+Result debug_bool(const void* b, Formatter* f) { return display_bool(b, f); }
+
+Result debug_unit(const void*, Formatter* f) { return f->pad(Str::lit("()")); }
+
 Result display_error(const void*, Formatter* f) { return f->pad(ERROR_DISPLAY); }
 
 Result debug_error(const void*, Formatter* f) { return f->write_str(ERROR_DEBUG); }

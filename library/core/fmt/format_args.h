@@ -30,6 +30,7 @@
 #include "core/fmt/arguments.h"
 #include "core/fmt/formatter.h"
 #include "core/slice.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::core::fmt::format_args {

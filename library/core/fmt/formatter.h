@@ -18,6 +18,7 @@
 #include "core/export.h"
 #include "core/fmt/arguments.h"
 #include "core/option.h"
+#include "core/slice.h"
 #include "core/str.h"
 #include "core/types.h"
 
@@ -26,6 +27,14 @@ struct Formatted;
 }  // namespace quon::core::num::fmt
 
 namespace quon::core::fmt {
+
+namespace builders {
+struct DebugStruct;
+struct DebugTuple;
+struct DebugList;
+struct DebugSet;
+struct DebugMap;
+}  // namespace builders
 
 // Table of a `core::fmt::Write` sink, in slot order.
 struct WriteVTable {
@@ -47,6 +56,9 @@ struct FmtVTable {
   Result (*fmt)(const void* self, Formatter* f);
 };
 static_assert(sizeof(FmtVTable) == 16);
+
+// A value with its Debug (or other) formatting function: what the builders take.
+using DebugRef = DynRef<FmtVTable>;
 
 // The shared defaults of the sink interface: write_char encodes UTF-8 into a local buffer
 // and calls write_str; write_fmt runs the engine on the sink itself. Tables for C++ sink
@@ -117,6 +129,36 @@ class Formatter {
   // A nested record on the output sink; this formatter's options do not apply.
   QUON_EXPORT Result write_fmt(const Arguments* args);
 
+  // The Debug builders (core/fmt/builders.h); each writes its opening text at once.
+  QUON_EXPORT builders::DebugStruct debug_struct(Str name);
+  QUON_EXPORT builders::DebugTuple debug_tuple(Str name);
+  QUON_EXPORT builders::DebugList debug_list();
+  QUON_EXPORT builders::DebugSet debug_set();
+  QUON_EXPORT builders::DebugMap debug_map();
+  // One call for what a constructor, the field calls and finish produce.
+  QUON_EXPORT Result debug_struct_field1_finish(Str name, Str n1, DebugRef v1);
+  QUON_EXPORT Result debug_struct_field2_finish(Str name, Str n1, DebugRef v1, Str n2,
+                                                DebugRef v2);
+  QUON_EXPORT Result debug_struct_field3_finish(Str name, Str n1, DebugRef v1, Str n2,
+                                                DebugRef v2, Str n3, DebugRef v3);
+  QUON_EXPORT Result debug_struct_field4_finish(Str name, Str n1, DebugRef v1, Str n2,
+                                                DebugRef v2, Str n3, DebugRef v3, Str n4,
+                                                DebugRef v4);
+  QUON_EXPORT Result debug_struct_field5_finish(Str name, Str n1, DebugRef v1, Str n2,
+                                                DebugRef v2, Str n3, DebugRef v3, Str n4,
+                                                DebugRef v4, Str n5, DebugRef v5);
+  // Names and values of equal length (unequal lengths fail an equality assertion).
+  QUON_EXPORT Result debug_struct_fields_finish(Str name, Slice<const Str> names,
+                                                Slice<const DebugRef> values);
+  QUON_EXPORT Result debug_tuple_field1_finish(Str name, DebugRef v1);
+  QUON_EXPORT Result debug_tuple_field2_finish(Str name, DebugRef v1, DebugRef v2);
+  QUON_EXPORT Result debug_tuple_field3_finish(Str name, DebugRef v1, DebugRef v2, DebugRef v3);
+  QUON_EXPORT Result debug_tuple_field4_finish(Str name, DebugRef v1, DebugRef v2, DebugRef v3,
+                                               DebugRef v4);
+  QUON_EXPORT Result debug_tuple_field5_finish(Str name, DebugRef v1, DebugRef v2, DebugRef v3,
+                                               DebugRef v4, DebugRef v5);
+  QUON_EXPORT Result debug_tuple_fields_finish(Str name, Slice<const DebugRef> values);
+
   u32 fill() const { return options.flags & flags::FILL_MASK; }
   bool sign_plus() const { return options.flags & flags::SIGN_PLUS; }
   bool sign_minus() const { return options.flags & flags::SIGN_MINUS; }
@@ -152,6 +194,9 @@ inline Result write(WriteRef sink, const Arguments* args) {
 QUON_EXPORT Result display_str(const void* s /* Str* */, Formatter* f);
 QUON_EXPORT Result display_char(const void* c /* u32* */, Formatter* f);
 QUON_EXPORT Result display_bool(const void* b /* bool* */, Formatter* f);
+// Debug of bool is its Display; Debug of the unit value pads "()".
+QUON_EXPORT Result debug_bool(const void* b /* bool* */, Formatter* f);
+QUON_EXPORT Result debug_unit(const void* u, Formatter* f);
 QUON_EXPORT Result display_error(const void* e /* Error* */, Formatter* f);
 QUON_EXPORT Result debug_error(const void* e /* Error* */, Formatter* f);
 // Display and Debug of a nested record are the same: the record with its own options.

@@ -11,15 +11,20 @@
 
 namespace quon::core::fmt::num {
 
-#define QUON_DEC_ROW(d) d, '0', d, '1', d, '2', d, '3', d, '4', d, '5', d, '6', d, '7', d, '8', d, '9'
-constinit const char DEC_DIGITS_LUT[200] = {
-    QUON_DEC_ROW('0'), QUON_DEC_ROW('1'), QUON_DEC_ROW('2'), QUON_DEC_ROW('3'),
-    QUON_DEC_ROW('4'), QUON_DEC_ROW('5'), QUON_DEC_ROW('6'), QUON_DEC_ROW('7'),
-    QUON_DEC_ROW('8'), QUON_DEC_ROW('9'),
-};
-#undef QUON_DEC_ROW
+#define QUON_DEC_ROW(d) \
+  d, '0', d, '1', d, '2', d, '3', d, '4', d, '5', d, '6', d, '7', d, '8', d, '9'
+#define QUON_DEC_TABLE                                                                           \
+  {QUON_DEC_ROW('0'), QUON_DEC_ROW('1'), QUON_DEC_ROW('2'), QUON_DEC_ROW('3'), QUON_DEC_ROW('4'), \
+   QUON_DEC_ROW('5'), QUON_DEC_ROW('6'), QUON_DEC_ROW('7'), QUON_DEC_ROW('8'), QUON_DEC_ROW('9')}
+constinit const char DEC_DIGITS_LUT[200] = QUON_DEC_TABLE;
 
 namespace {
+
+// The library's own reads use a private copy: an exported object is reached through the
+// global offset table, one load more on every digit routine.
+constexpr char PAIRS[200] = QUON_DEC_TABLE;
+#undef QUON_DEC_TABLE
+#undef QUON_DEC_ROW
 
 namespace w = ::quon::core::internal::u128;
 using ::quon::core::num::fmt::Formatted;
@@ -35,8 +40,8 @@ constexpr Str BINARY_PREFIX = Str::lit("0b");
 constexpr Str NO_PREFIX = Str{"", 0};
 
 inline void put_pair(char* at, u32 k) {
-  at[0] = DEC_DIGITS_LUT[2 * k];
-  at[1] = DEC_DIGITS_LUT[2 * k + 1];
+  at[0] = PAIRS[2 * k];
+  at[1] = PAIRS[2 * k + 1];
 }
 
 inline Str between(const char* from, const char* end) { return Str{from, usize(end - from)}; }
@@ -59,7 +64,7 @@ inline char* dec_u32(u32 r, bool was_zero, char* end) {
     put_pair(p, r % 100);
     r /= 100;
   }
-  if (r != 0 || was_zero) *--p = DEC_DIGITS_LUT[2 * r + 1];
+  if (r != 0 || was_zero) *--p = PAIRS[2 * r + 1];
   return p;
 }
 
@@ -440,21 +445,35 @@ Str isize_format_into(isize n, char* buf) { return format_into(n, buf); }
 
 // ---- magnitudes through pad_integral ----------------------------------------------------
 
+namespace {
+// Without sign, width or alternate flag pad_integral would only write the digits, so a
+// non-negative value skips it. Negative values keep its sign write.
+inline bool digits_only(bool is_nonnegative, const Formatter* f) {
+  return is_nonnegative &&
+         (f->options.flags & (flags::SIGN_PLUS | flags::WIDTH | flags::ALTERNATE)) == 0;
+}
+}  // namespace
+
 Result fmt_u32(u32 magnitude, bool is_nonnegative, Formatter* f) {
   char buf[U32_DECIMAL_DIGITS];
   char* end = buf + sizeof buf;
-  return f->pad_integral(is_nonnegative, NO_PREFIX,
-                         between(dec_u32(magnitude, magnitude == 0, end), end));
+  Str digits = between(dec_u32(magnitude, magnitude == 0, end), end);
+  if (digits_only(is_nonnegative, f)) return f->write_str(digits);
+  return f->pad_integral(is_nonnegative, NO_PREFIX, digits);
 }
 Result fmt_u64(u64 magnitude, bool is_nonnegative, Formatter* f) {
   char buf[U64_DECIMAL_DIGITS];
   char* end = buf + sizeof buf;
-  return f->pad_integral(is_nonnegative, NO_PREFIX, between(dec_u64(magnitude, end), end));
+  Str digits = between(dec_u64(magnitude, end), end);
+  if (digits_only(is_nonnegative, f)) return f->write_str(digits);
+  return f->pad_integral(is_nonnegative, NO_PREFIX, digits);
 }
 Result fmt_u128(U128 magnitude, bool is_nonnegative, Formatter* f) {
   char buf[U128_DECIMAL_DIGITS];
   char* end = buf + sizeof buf;
-  return f->pad_integral(is_nonnegative, NO_PREFIX, between(dec_u128(magnitude, end), end));
+  Str digits = between(dec_u128(magnitude, end), end);
+  if (digits_only(is_nonnegative, f)) return f->write_str(digits);
+  return f->pad_integral(is_nonnegative, NO_PREFIX, digits);
 }
 
 Result exp_u32(u32 magnitude, bool is_nonnegative, bool upper, Formatter* f) {
@@ -469,21 +488,21 @@ Result exp_u128(U128 magnitude, bool is_nonnegative, bool upper, Formatter* f) {
 
 // ---- the formatting functions -----------------------------------------------------------
 
-#define QUON_INT_TRAITS(name, T)                                                           \
-  Result display_##name(const void* v, Formatter* f) { return display<T>(v, f); }          \
-  Result debug_##name(const void* v, Formatter* f) { return debug<T>(v, f); }              \
-  Result lower_hex_##name(const void* v, Formatter* f) {                                   \
-    return radix<T, 4>(v, LOWER_HEX, HEX_PREFIX, f);                                       \
-  }                                                                                        \
-  Result upper_hex_##name(const void* v, Formatter* f) {                                   \
-    return radix<T, 4>(v, UPPER_HEX, HEX_PREFIX, f);                                       \
-  }                                                                                        \
-  Result octal_##name(const void* v, Formatter* f) {                                       \
-    return radix<T, 3>(v, OCTAL, OCTAL_PREFIX, f);                                         \
-  }                                                                                        \
-  Result binary_##name(const void* v, Formatter* f) {                                      \
-    return radix<T, 1>(v, BINARY, BINARY_PREFIX, f);                                       \
-  }                                                                                        \
+#define QUON_INT_TRAITS(name, T)                                                            \
+  Result display_##name(const void* v, Formatter* f) { return display<T>(v, f); }           \
+  Result debug_##name(const void* v, Formatter* f) { return debug<T>(v, f); }               \
+  Result lower_hex_##name(const void* v, Formatter* f) {                                    \
+    return radix<T, 4>(v, LOWER_HEX, HEX_PREFIX, f);                                        \
+  }                                                                                         \
+  Result upper_hex_##name(const void* v, Formatter* f) {                                    \
+    return radix<T, 4>(v, UPPER_HEX, HEX_PREFIX, f);                                        \
+  }                                                                                         \
+  Result octal_##name(const void* v, Formatter* f) {                                        \
+    return radix<T, 3>(v, OCTAL, OCTAL_PREFIX, f);                                          \
+  }                                                                                         \
+  Result binary_##name(const void* v, Formatter* f) {                                       \
+    return radix<T, 1>(v, BINARY, BINARY_PREFIX, f);                                        \
+  }                                                                                         \
   Result lower_exp_##name(const void* v, Formatter* f) { return exponent<T>(v, false, f); } \
   Result upper_exp_##name(const void* v, Formatter* f) { return exponent<T>(v, true, f); }
 

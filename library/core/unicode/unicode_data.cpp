@@ -70,21 +70,27 @@ bool bitset_search(u32 c, const u8 (&chunks_map)[B], const u8 (&index_chunks)[C]
   return ((word >> (c & 63)) & 1) != 0;
 }
 
-template <usize N, usize K>
+template <usize N, usize K, usize B>
 conversions::CaseMapping lookup_mapping(u32 c, const u32 (&table)[N][2],
-                                        const u32 (&multi)[K][3]) {
-  usize lo = 0;
-  usize hi = N;
-  while (lo < hi) {
-    usize mid = lo + (hi - lo) / 2;
-    if (table[mid][0] < c) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
+                                        const u32 (&multi)[K][3], const u16 (&block_start)[B]) {
+  // Only the entries of c's block of code points are searched (B - 1 blocks, then none).
+  usize block = c >> conversions::CASE_BLOCK_SHIFT;
+  if (block >= B - 1) return conversions::CaseMapping{{c, 0, 0}};
+  const u32(*base)[2] = table + block_start[block];
+  const u32(*end)[2] = table + block_start[block + 1];
+  usize n = usize(end - base);
+  if (n == 0) return conversions::CaseMapping{{c, 0, 0}};
+  // Lower bound without data-dependent branches: case conversion calls this for every
+  // non-ASCII character, and the halving steps' branches would be unpredictable.
+  while (n > 1) {
+    usize half = n / 2;
+    base = base[half][0] < c ? base + half : base;
+    n -= half;
   }
-  if (lo == N || table[lo][0] != c) return conversions::CaseMapping{{c, 0, 0}};
-  u32 value = table[lo][1];
+  // base is the last entry below c, or the block's first entry: c is there or next.
+  if (base[0][0] < c) ++base;
+  if (base == end || base[0][0] != c) return conversions::CaseMapping{{c, 0, 0}};
+  u32 value = base[0][1];
   if ((value & conversions::MULTI_MARKER) == 0) return conversions::CaseMapping{{value, 0, 0}};
   const u32* row = multi[value & (conversions::MULTI_MARKER - 1)];
   return conversions::CaseMapping{{row[0], row[1], row[2]}};
@@ -125,7 +131,7 @@ conversions::CaseMapping conversions::to_lower(u32 c) {
     u32 lower = (c - 'A' < 26) ? (c | 0x20) : c;
     return CaseMapping{{lower, 0, 0}};
   }
-  return lookup_mapping(c, LOWERCASE_TABLE, LOWERCASE_TABLE_MULTI);
+  return lookup_mapping(c, LOWERCASE_TABLE, LOWERCASE_TABLE_MULTI, LOWERCASE_BLOCK_START);
 }
 
 conversions::CaseMapping conversions::to_upper(u32 c) {
@@ -133,7 +139,7 @@ conversions::CaseMapping conversions::to_upper(u32 c) {
     u32 upper = (c - 'a' < 26) ? (c & ~0x20u) : c;
     return CaseMapping{{upper, 0, 0}};
   }
-  return lookup_mapping(c, UPPERCASE_TABLE, UPPERCASE_TABLE_MULTI);
+  return lookup_mapping(c, UPPERCASE_TABLE, UPPERCASE_TABLE_MULTI, UPPERCASE_BLOCK_START);
 }
 
 }  // namespace quon::core::unicode::unicode_data

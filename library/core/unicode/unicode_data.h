@@ -28,6 +28,8 @@
 // Case mapping: tables of (code point, value) sorted by code point, ASCII left out. A value
 // that is a character is the one-character mapping; a value with MULTI_MARKER set indexes a
 // table of three-character mappings padded with U+0000. Absent characters map to themselves.
+// *_BLOCK_START[b] is the index of the first entry at or above b << CASE_BLOCK_SHIFT (one
+// more entry than blocks), so a lookup searches only its block's entries.
 //
 //   using namespace quon::core::unicode::unicode_data;
 //   grapheme_extend::lookup_slow(0x0300);      // true

@@ -95,13 +95,18 @@ QUON_EXPORT extern const u8 WHITESPACE_MAP[256];
 
 namespace quon::core::unicode::unicode_data::conversions {
 
+inline constexpr u32 CASE_BLOCK_SHIFT = 7;
 inline constexpr usize LOWERCASE_TABLE_LEN = 1462;
 inline constexpr usize LOWERCASE_TABLE_MULTI_LEN = 1;
 extern const u32 LOWERCASE_TABLE[LOWERCASE_TABLE_LEN][2];
 extern const u32 LOWERCASE_TABLE_MULTI[LOWERCASE_TABLE_MULTI_LEN][3];
+inline constexpr usize LOWERCASE_BLOCKS = 979;
+extern const u16 LOWERCASE_BLOCK_START[LOWERCASE_BLOCKS + 1];
 inline constexpr usize UPPERCASE_TABLE_LEN = 1554;
 inline constexpr usize UPPERCASE_TABLE_MULTI_LEN = 72;
 extern const u32 UPPERCASE_TABLE[UPPERCASE_TABLE_LEN][2];
 extern const u32 UPPERCASE_TABLE_MULTI[UPPERCASE_TABLE_MULTI_LEN][3];
+inline constexpr usize UPPERCASE_BLOCKS = 979;
+extern const u16 UPPERCASE_BLOCK_START[UPPERCASE_BLOCKS + 1];
 
 }  // namespace quon::core::unicode::unicode_data::conversions

@@ -15,7 +15,7 @@ namespace {
 // The one version of the personality interface this routine speaks.
 constexpr i32 PERSONALITY_VERSION = 1;
 
-Result<EHAction, Unit> find_eh_action(unwind::UnwindContext* context) {
+core::result::Result<EHAction, Unit> find_eh_action(unwind::UnwindContext* context) {
   const u8* lsda = static_cast<const u8*>(_Unwind_GetLanguageSpecificData(context));
   int ip_before_insn = 0;
   usize ip = _Unwind_GetIPInfo(context, &ip_before_insn);
@@ -43,7 +43,7 @@ extern "C" unwind::ReasonCode quon_eh_personality(i32 version, unwind::Action ac
                                                    unwind::UnwindException* exception,
                                                    unwind::UnwindContext* context) {
   if (version != PERSONALITY_VERSION) return unwind::FATAL_PHASE1_ERROR;
-  Result<EHAction, Unit> found = find_eh_action(context);
+  core::result::Result<EHAction, Unit> found = find_eh_action(context);
   if (found.is_err()) return unwind::FATAL_PHASE1_ERROR;
   EHAction action = found.value();
 

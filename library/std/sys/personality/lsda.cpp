@@ -12,7 +12,7 @@ namespace byte_reader = core::internal::byte_reader;
 using byte_reader::ByteReader;
 using byte_reader::DW_EH_PE_omit;
 
-Result<EHAction, Unit> action(EHActionKind kind, usize landing_pad = 0) {
+core::result::Result<EHAction, Unit> action(EHActionKind kind, usize landing_pad = 0) {
   return Ok(EHAction{kind, landing_pad});
 }
 
@@ -24,7 +24,7 @@ Option<const u8*> offset_from(const u8* base, u64 offset) {
 }
 }  // namespace
 
-Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action_entry,
+core::result::Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action_entry,
                                            usize landing_pad, const u8* action_end) {
   if (cs_action_entry == 0) return action(EHActionKind::Cleanup, landing_pad);
   // Only the first action record matters: the next-record link after the filter is
@@ -39,14 +39,14 @@ Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action
   return action(EHActionKind::Filter, landing_pad);
 }
 
-Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx) {
+core::result::Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx) {
   if (lsda == nullptr) return action(EHActionKind::None);
 
   ByteReader reader{lsda};
   u8 lpad_base_encoding = reader.read<u8>();
   usize lpad_base = ctx.func_start;
   if (lpad_base_encoding != DW_EH_PE_omit) {
-    Result<usize, Unit> base = byte_reader::read_encoded_pointer(
+    core::result::Result<usize, Unit> base = byte_reader::read_encoded_pointer(
         reader, byte_reader::PointerBases{ctx.func_start, ctx.text_start, ctx.data_start},
         lpad_base_encoding);
     if (base.is_err()) return Err(Unit{});
@@ -89,9 +89,9 @@ Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHContext& ctx) {
   // A record that does not end inside the call-site table is malformed.
   reader.end = action_table;
   while (reader.ptr < action_table) {
-    Result<usize, Unit> cs_start = byte_reader::read_encoded_offset(reader, call_site_encoding);
-    Result<usize, Unit> cs_len = byte_reader::read_encoded_offset(reader, call_site_encoding);
-    Result<usize, Unit> cs_lpad = byte_reader::read_encoded_offset(reader, call_site_encoding);
+    core::result::Result<usize, Unit> cs_start = byte_reader::read_encoded_offset(reader, call_site_encoding);
+    core::result::Result<usize, Unit> cs_len = byte_reader::read_encoded_offset(reader, call_site_encoding);
+    core::result::Result<usize, Unit> cs_lpad = byte_reader::read_encoded_offset(reader, call_site_encoding);
     u64 cs_action_entry = reader.read_uleb128();
     if (reader.overrun || cs_start.is_err() || cs_len.is_err() || cs_lpad.is_err())
       return Err(Unit{});

@@ -15,7 +15,7 @@
 // table, have no known end and are read as they are.
 //
 //   EHContext ctx{ip - 1, func_start, text_base, data_base};
-//   Result<EHAction, Unit> a = find_eh_action(lsda, ctx);
+//   core::result::Result<EHAction, Unit> a = find_eh_action(lsda, ctx);
 //   if (a.is_ok() && a.value().kind == EHActionKind::Catch) ... a.value().landing_pad
 #pragma once
 

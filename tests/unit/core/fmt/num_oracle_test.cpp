@@ -27,15 +27,15 @@ struct TypeFns {
   FormatFn display, debug, lower_hex, upper_hex, octal, binary, lower_exp, upper_exp;
 };
 
-#define FNS(n)                                                                          \
-  TypeFns {                                                                             \
-    num::display_##n, num::debug_##n, num::lower_hex_##n, num::upper_hex_##n,           \
-        num::octal_##n, num::binary_##n, num::lower_exp_##n, num::upper_exp_##n         \
+#define FNS(n)                                                                                \
+  TypeFns {                                                                                   \
+    num::display_##n, num::debug_##n, num::lower_hex_##n, num::upper_hex_##n, num::octal_##n, \
+        num::binary_##n, num::lower_exp_##n, num::upper_exp_##n                               \
   }
 const std::map<std::string, TypeFns> FUNCTIONS = {
-    {"u8", FNS(u8)},   {"u16", FNS(u16)}, {"u32", FNS(u32)},   {"u64", FNS(u64)},
-    {"u128", FNS(u128)}, {"usize", FNS(usize)}, {"i8", FNS(i8)},   {"i16", FNS(i16)},
-    {"i32", FNS(i32)}, {"i64", FNS(i64)}, {"i128", FNS(i128)}, {"isize", FNS(isize)},
+    {"u8", FNS(u8)},     {"u16", FNS(u16)},     {"u32", FNS(u32)},   {"u64", FNS(u64)},
+    {"u128", FNS(u128)}, {"usize", FNS(usize)}, {"i8", FNS(i8)},     {"i16", FNS(i16)},
+    {"i32", FNS(i32)},   {"i64", FNS(i64)},     {"i128", FNS(i128)}, {"isize", FNS(isize)},
 };
 #undef FNS
 
@@ -79,7 +79,7 @@ TEST(IntegerFormatOracle, AgreesWithPythonOverAllWidthsAndOptions) {
     const std::string& trait = c[1];
     Opts o;
     o.fill = u32(std::stoul(c[2], nullptr, 16));
-    o.align = c[3] == "<" ? Alignment::Left
+    o.align = c[3] == "<"   ? Alignment::Left
               : c[3] == ">" ? Alignment::Right
               : c[3] == "^" ? Alignment::Center
                             : Alignment::Unknown;
@@ -90,14 +90,14 @@ TEST(IntegerFormatOracle, AgreesWithPythonOverAllWidthsAndOptions) {
     o.precision = std::stoi(c[8]);
     Value v(parse_bits(c[9]));
 
-    FormatFn fn = trait == "d"    ? fns.display
-                  : trait == "x"  ? fns.lower_hex
-                  : trait == "X"  ? fns.upper_hex
-                  : trait == "o"  ? fns.octal
-                  : trait == "b"  ? fns.binary
-                  : trait == "e"  ? fns.lower_exp
-                  : trait == "E"  ? fns.upper_exp
-                                  : fns.debug;
+    FormatFn fn = trait == "d"   ? fns.display
+                  : trait == "x" ? fns.lower_hex
+                  : trait == "X" ? fns.upper_hex
+                  : trait == "o" ? fns.octal
+                  : trait == "b" ? fns.binary
+                  : trait == "e" ? fns.lower_exp
+                  : trait == "E" ? fns.upper_exp
+                                 : fns.debug;
     RecordingSink sink;
     Formatter f(sink.ref(), o.options());
     if (trait == "x?") f.options.flags |= flags::DEBUG_LOWER_HEX;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/num/fmt.h"
 #include "support/malloc_spy.h"
@@ -224,13 +225,14 @@ struct ArraySink {
 };
 
 TEST(IntegerFormat, NoPathAllocates) {
-  const FormatFn fns[] = {num::display_u8,    num::display_i128, num::debug_u64,
+  const FormatFn fns[] = {num::display_u8,    num::display_i128,   num::debug_u64,
                           num::lower_hex_i16, num::upper_hex_u128, num::octal_i64,
                           num::binary_i128,   num::lower_exp_u128, num::upper_exp_i32,
-                          num::lower_exp_i64, num::display_u64,   num::display_isize};
+                          num::lower_exp_i64, num::display_u64,    num::display_isize};
   alignas(8) unsigned char value[16];
   std::memset(value, 0xA7, sizeof value);
-  const Opts options[] = {{}, {.fill = 0x1F600, .align = Alignment::Center, .width = 60},
+  const Opts options[] = {{},
+                          {.fill = 0x1F600, .align = Alignment::Center, .width = 60},
                           {.plus = true, .alternate = true, .zero = true, .width = 50},
                           {.width = 80, .precision = 60}};
   ArraySink sink;
@@ -245,6 +247,22 @@ TEST(IntegerFormat, NoPathAllocates) {
   char buf[num::FORMAT_INTO_BUF];
   num::u128_format_into(U128{~0ull, ~0ull}, buf);
   EXPECT_EQ(spy.count(), 0u);
+}
+
+TEST(IntegerFormat, ThroughRecordsAsCompiledCodeBuildsThem) {
+  using quon::core::fmt::format_args::arg;
+  using quon::core::fmt::format_args::Args;
+  u32 v = 255;
+  i8 m = -1;
+  U128 big{0, 1};
+  i64 e = -123456;
+  Args<"{:x?} {:#X?} {:?} {:#06b} {:+.2e} {:>8o}|{:^42}|"> rec{
+      arg(&v, num::debug_u32),     arg(&v, num::debug_u32),       arg(&m, num::debug_i8),
+      arg(&m, num::binary_i8),     arg(&e, num::lower_exp_i64), arg(&v, num::octal_u32),
+      arg(&big, num::display_u128)};
+  RecordingSink sink;
+  ASSERT_EQ(write(sink.ref(), rec.get()), Result::Ok);
+  EXPECT_EQ(sink.out, "ff 0xFF -1 0b11111111 -1.23e5      377|           18446744073709551616           |");
 }
 
 }  // namespace

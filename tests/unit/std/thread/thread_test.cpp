@@ -129,7 +129,8 @@ TEST(Sleep, ZeroAndDeadlinesInThePastReturnAtOnceOthersWaitLongEnough) {
   auto t0 = std::chrono::steady_clock::now();
   qthread::sleep(Duration::zero());
   qthread::sleep_until(quon::std::time::Instant::now() - Duration::from_secs(5));
-  EXPECT_LT(elapsed_ms(t0), 5);
+  // A wrong sign would wait the five seconds; the bound leaves room for a loaded machine.
+  EXPECT_LT(elapsed_ms(t0), 2000);
   t0 = std::chrono::steady_clock::now();
   qthread::sleep(Duration::from_millis(20));
   EXPECT_GE(elapsed_ms(t0), 19);

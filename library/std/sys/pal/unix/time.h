@@ -8,7 +8,7 @@
 //
 //   Timespec t = Timespec::now(MONOTONIC);
 //   Option<Timespec> later = t.checked_add_duration(Duration::from_millis(5));
-//   Result<Duration, Duration> d = later->sub_timespec(t);    // Ok(5ms)
+//   core::result::Result<Duration, Duration> d = later->sub_timespec(t);    // Ok(5ms)
 #pragma once
 
 #include "core/option.h"

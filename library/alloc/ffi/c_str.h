@@ -1,0 +1,149 @@
+// `CString`: an owned C string, a heap block of exactly length + 1 bytes (the bytes and
+// one NUL, no NUL among the bytes, no spare capacity), freed with size length + 1 and
+// alignment 1. The empty C string is a one-byte block holding the NUL.
+//
+// Building one checks the bytes for a NUL (one byte search) and hands the caller's bytes
+// back unchanged in the error when there is one; the NUL and the trimming to the exact
+// size come last (`_from_vec_unchecked`).
+//
+//   auto r = CString::new_("file.txt"_s);
+//   if (r.is_err()) report(r.err().nul_position());
+//   open(r.value().as_ptr());
+#pragma once
+
+#include <type_traits>
+#include <utility>
+
+#include "alloc/borrow.h"
+#include "alloc/string.h"
+#include "alloc/vec.h"
+#include "core/export.h"
+#include "core/ffi/c_str.h"
+#include "core/fmt/formatter.h"
+#include "core/result.h"
+#include "core/slice.h"
+#include "core/str.h"
+#include "core/str/error.h"
+#include "core/types.h"
+
+namespace quon::alloc::ffi::c_str {
+
+using core::ffi::c_str::CStr;
+
+// A NUL inside the bytes given to `CString::new_`: its position and the bytes themselves.
+class QUON_EXPORT NulError {
+ public:
+  NulError(usize position, Vec<u8> bytes) : position_(position), bytes_(::std::move(bytes)) {}
+  usize nul_position() const { return position_; }
+  Slice<const u8> bytes() const { return bytes_.as_slice(); }
+  Vec<u8> into_vec() && { return ::std::move(bytes_); }
+
+ private:
+  usize position_;
+  Vec<u8> bytes_;
+};
+
+// Why a vector is not a C string with its NUL at the end; the vector comes back.
+class QUON_EXPORT FromVecWithNulError {
+ public:
+  enum class Kind : u8 { InteriorNul, NotNulTerminated };
+  FromVecWithNulError(Kind kind, usize position, Vec<u8> bytes)
+      : kind_(kind), position_(position), bytes_(::std::move(bytes)) {}
+  Kind kind() const { return kind_; }
+  usize position() const { return position_; }
+  Slice<const u8> as_bytes() const { return bytes_.as_slice(); }
+  Vec<u8> into_bytes() && { return ::std::move(bytes_); }
+
+ private:
+  Kind kind_;
+  usize position_;
+  Vec<u8> bytes_;
+};
+
+class IntoStringError;
+
+class QUON_EXPORT CString {
+ public:
+  // The empty C string: a one-byte block holding the NUL.
+  CString();
+  ~CString();
+  CString(CString&& o) noexcept : ptr_(o.ptr_), len_(o.len_) { o.ptr_ = nullptr, o.len_ = 0; }
+  CString& operator=(CString&& o) noexcept {
+    if (this != &o) {
+      release();
+      ptr_ = o.ptr_, len_ = o.len_;
+      o.ptr_ = nullptr, o.len_ = 0;
+    }
+    return *this;
+  }
+  CString(const CString&) = delete;
+  CString& operator=(const CString&) = delete;
+
+  // A copy of the bytes with a NUL after them, or the first NUL among them.
+  static core::result::Result<CString, NulError> new_(Slice<const u8> bytes);
+  static core::result::Result<CString, NulError> new_(Str s) { return new_(Slice<const u8>{s.bytes(), s.len}); }
+  // A vector that must end in its only NUL.
+  static core::result::Result<CString, FromVecWithNulError> from_vec_with_nul(Vec<u8> v);
+  // The caller vouches that the vector holds no NUL: the NUL is appended, the block trimmed.
+  static CString from_vec_unchecked(Vec<u8> v) { return _from_vec_unchecked(::std::move(v)); }
+  static CString _from_vec_unchecked(Vec<u8> v);
+  // The caller vouches that the vector ends in its only NUL: trimmed only.
+  static CString from_vec_with_nul_unchecked(Vec<u8> v);
+  // A pointer given out by `into_raw`; its length is found by scanning for the NUL.
+  static CString from_raw(char* p);
+  char* into_raw() &&;
+
+  const char* as_ptr() const { return reinterpret_cast<const char*>(ptr_); }
+  CStr as_c_str() const {
+    return CStr::from_bytes_with_nul_unchecked(Slice<const u8>{ptr_, len_});
+  }
+  Slice<const u8> as_bytes() const { return Slice<const u8>{ptr_, len_ - 1}; }
+  Slice<const u8> as_bytes_with_nul() const { return Slice<const u8>{ptr_, len_}; }
+
+  // The bytes without the NUL (capacity stays length + 1) / the whole block.
+  Vec<u8> into_bytes() &&;
+  Vec<u8> into_bytes_with_nul() &&;
+  // The bytes as a String when they are UTF-8, else the C string back with the reason.
+  core::result::Result<string::String, IntoStringError> into_string() &&;
+
+ private:
+  CString(u8* p, usize len) : ptr_(p), len_(len) {}
+  void release();
+
+  u8* ptr_;
+  usize len_;  // with the NUL
+};
+static_assert(sizeof(CString) == 8);
+
+class QUON_EXPORT IntoStringError {
+ public:
+  IntoStringError(CString inner, core::str::error::Utf8Error error)
+      : inner_(::std::move(inner)), error_(error) {}
+  CString into_cstring() && { return ::std::move(inner_); }
+  const CString& as_cstring() const { return inner_; }
+  core::str::error::Utf8Error utf8_error() const { return error_; }
+
+ private:
+  CString inner_;
+  core::str::error::Utf8Error error_;
+};
+
+// `CStr::to_owned`: a copy including the NUL. `clone_into` reuses the target's block.
+QUON_EXPORT CString to_owned(CStr s);
+QUON_EXPORT void clone_into(CStr s, CString* target);
+// `CStr::to_string_lossy`: borrowed when the bytes before the NUL are UTF-8.
+QUON_EXPORT borrow::CowStr to_string_lossy(CStr s);
+
+// "nul byte found in provided data at position: {}".
+QUON_EXPORT core::fmt::Result display_nul_error(const void* e, core::fmt::Formatter* f);
+// `NulError(position, [bytes])`.
+QUON_EXPORT core::fmt::Result debug_nul_error(const void* e, core::fmt::Formatter* f);
+// "data provided contains an interior nul byte at pos {}" / "data provided is not nul
+// terminated".
+QUON_EXPORT core::fmt::Result display_from_vec_with_nul_error(const void* e, core::fmt::Formatter* f);
+// "C string contained non-utf8 bytes" (padded).
+QUON_EXPORT core::fmt::Result display_into_string_error(const void* e, core::fmt::Formatter* f);
+// The byte-string Debug of the bytes before the NUL.
+QUON_EXPORT core::fmt::Result debug_c_string(const void* c, core::fmt::Formatter* f);
+
+}  // namespace quon::alloc::ffi::c_str
