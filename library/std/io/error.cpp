@@ -1,7 +1,10 @@
 #include "std/io/error.h"
 
+#include "core/fmt/builders.h"
 #include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
+#include "core/panicking.h"
+#include "core/str/lossy.h"
 #include "std/sys/pal/unix/os.h"
 
 namespace quon::std::io::error {
@@ -66,6 +69,25 @@ constexpr KindText KIND_TEXTS[ERROR_KIND_COUNT] = {
 core::fmt::Result display_string_error(const void* self, Formatter* f) {
   return alloc::string::display_string(&static_cast<const StringError*>(self)->text, f);
 }
+
+// Text as Debug shows it: quoted, escaped.
+core::fmt::Result debug_quoted(Str s, Formatter* f) {
+  core::str::lossy::Debug d{Slice<const u8>{s.bytes(), s.len}};
+  return core::str::lossy::debug_lossy(&d, f);
+}
+core::fmt::Result debug_quoted_str(const void* s, Formatter* f) { return debug_quoted(*static_cast<const Str*>(s), f); }
+core::fmt::Result debug_string_error(const void* self, Formatter* f) {
+  return debug_quoted(static_cast<const StringError*>(self)->text.as_str(), f);
+}
+core::fmt::Result debug_custom_object(const void* object, Formatter* f) {
+  const ErrorRef& r = *static_cast<const ErrorRef*>(object);
+  return r.vtable->debug(r.data, f);
+}
+
+template <class T, core::fmt::Result (*Fn)(const void*, Formatter*)>
+core::fmt::DebugRef debug_ref(const T* v) {
+  return core::fmt::DebugRef{const_cast<T*>(v), &core::panicking::debug_vtable_of<T, Fn>};
+}
 ErrorRef no_source(const void*) { return ErrorRef{nullptr, nullptr}; }
 
 }  // namespace
@@ -73,6 +95,7 @@ ErrorRef no_source(const void*) { return ErrorRef{nullptr, nullptr}; }
 const ErrorVTable STRING_ERROR_VTABLE{
     core::dynamic::header_of<StringError>(),
     &display_string_error,
+    &debug_string_error,
     [](const void*) { return core::any::type_id_of<StringError>(); },
     &no_source,
 };
@@ -126,6 +149,38 @@ core::fmt::Result display_error(const void* e, Formatter* f) {
     case Error::Tag::Custom: {
       ErrorRef obj = *err.get_ref();
       return obj.vtable->display(obj.data, f);
+    }
+  }
+  return core::fmt::Result::Ok;
+}
+
+}  // namespace quon::std::io::error
+
+namespace quon::std::io::error {
+
+core::fmt::Result debug_error(const void* e, Formatter* f) {
+  const Error& err = *static_cast<const Error*>(e);
+  ErrorKind kind = err.kind();
+  auto kind_ref = debug_ref<ErrorKind, debug_error_kind>(&kind);
+  switch (err.tag()) {
+    case Error::Tag::Os: {
+      i32 code = *err.raw_os_error();
+      alloc::string::String text = sys::pal::unix::os::error_string(code);
+      Str message = text.as_str();
+      return f->debug_struct_field3_finish("Os"_s, "code"_s, debug_ref<i32, core::fmt::num::debug_i32>(&code),
+                                           "kind"_s, kind_ref, "message"_s,
+                                           debug_ref<Str, debug_quoted_str>(&message));
+    }
+    case Error::Tag::Simple: return f->debug_tuple_field1_finish("Kind"_s, kind_ref);
+    case Error::Tag::SimpleMessage: {
+      Str message = err.simple_message()->message;
+      return f->debug_struct_field2_finish("Error"_s, "kind"_s, kind_ref, "message"_s,
+                                           debug_ref<Str, debug_quoted_str>(&message));
+    }
+    case Error::Tag::Custom: {
+      ErrorRef object = *err.get_ref();
+      return f->debug_struct_field2_finish("Custom"_s, "kind"_s, kind_ref, "error"_s,
+                                           debug_ref<ErrorRef, debug_custom_object>(&object));
     }
   }
   return core::fmt::Result::Ok;

@@ -107,17 +107,18 @@ static_assert(sizeof(SimpleMessage) == 12);
 static_assert(offsetof(SimpleMessage, message) == 0 && offsetof(SimpleMessage, kind) == 8);
 
 // The table of a type-erased error object (the payload of `Custom`): the common header,
-// then Display, the type-identity query (for `downcast`) and `source` (a borrowed error
-// object, or a null data pointer for none).
+// then Display, Debug, the type-identity query (for `downcast`) and `source` (a borrowed
+// error object, or a null data pointer for none).
 struct ErrorVTable;
 using ErrorRef = DynRef<ErrorVTable>;
 struct ErrorVTable {
   VTableHeader header;
   core::fmt::Result (*display)(const void* self, core::fmt::Formatter* f);
+  core::fmt::Result (*debug)(const void* self, core::fmt::Formatter* f);
   core::any::TypeId (*type_id)(const void* self);
   ErrorRef (*source)(const void* self);
 };
-static_assert(sizeof(ErrorVTable) == 24);
+static_assert(sizeof(ErrorVTable) == 28);
 using ErrorBox = DynBox<ErrorVTable>;
 
 // The heap record of the Custom variant.
@@ -265,8 +266,12 @@ struct ErrorLayoutCheck {
 // description, both without the caller's options; `SimpleMessage`: the message padded as
 // any string; `Custom`: the object's own Display).
 QUON_EXPORT core::fmt::Result display_error(const void* e /* Error* */, core::fmt::Formatter* f);
+// Debug of an Error: `Os { code: 2, kind: NotFound, message: "..." }`, `Kind(NotFound)`,
+// `Error { kind: .., message: ".." }`, `Custom { kind: .., error: <the object's Debug> }`.
+QUON_EXPORT core::fmt::Result debug_error(const void* e /* Error* */, core::fmt::Formatter* f);
 
-// The object of a Custom error made from text: Display writes the text.
+// The object of a Custom error made from text: Display writes the text, Debug writes it
+// quoted and escaped.
 struct StringError {
   alloc::string::String text;
 };

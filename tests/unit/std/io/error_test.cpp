@@ -18,6 +18,7 @@ namespace {
 using namespace quon;
 using quon::std::io::Error;
 using quon::std::io::ErrorKind;
+using quon::std::io::error::debug_error;
 using quon::std::io::error::display_error;
 using quon::std::io::error::display_error_kind;
 using quon::std::io::error::debug_error_kind;
@@ -190,6 +191,32 @@ TEST(Error, DisplayOfEachVariant) {
   EXPECT_EQ(display_width(custom), ::std::string(36, ' ') + "word");
 }
 
+::std::string debug(const Error& e) {
+  Args<"{:?}"> a{arg(&e, debug_error)};
+  return render(a);
+}
+::std::string pretty(const Error& e) {
+  Args<"{:#?}"> a{arg(&e, debug_error)};
+  return render(a);
+}
+
+TEST(Error, DebugOfEachVariant) {
+  const ::std::string text2 = strerror(2);
+  EXPECT_EQ(debug(Error::from_raw_os_error(2)),
+            "Os { code: 2, kind: NotFound, message: \"" + text2 + "\" }");
+  EXPECT_EQ(pretty(Error::from_raw_os_error(2)),
+            "Os {\n    code: 2,\n    kind: NotFound,\n    message: \"" + text2 + "\",\n}");
+  EXPECT_EQ(debug(Error::from_raw_os_error(1000)),
+            "Os { code: 1000, kind: Uncategorized, message: \"Unknown error 1000\" }");
+  EXPECT_EQ(debug(Error::from(ErrorKind::NotFound)), "Kind(NotFound)");
+  EXPECT_EQ(pretty(Error::from(ErrorKind::NotFound)), "Kind(\n    NotFound,\n)");
+  EXPECT_EQ(debug(Error::from_static(&const_error::READ_EXACT_EOF)),
+            "Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" }");
+  EXPECT_EQ(debug(Error::new_(ErrorKind::Other, "word"_s)), "Custom { kind: Other, error: \"word\" }");
+  EXPECT_EQ(debug(Error::new_(ErrorKind::InvalidData, "say \"hi\"\n"_s)),
+            "Custom { kind: InvalidData, error: \"say \\\"hi\\\"\\n\" }");
+}
+
 TEST(Error, InspectionByVariant) {
   Error os = Error::from_raw_os_error(2);
   ASSERT_TRUE(os.raw_os_error().is_some());
@@ -221,6 +248,7 @@ struct PanickingObject {
 const quon::std::io::error::ErrorVTable PANICKING_OBJECT_VTABLE{
     core::dynamic::header_of<PanickingObject>(),
     [](const void*, core::fmt::Formatter* f) { return f->write_str("bomb"_s); },
+    [](const void*, core::fmt::Formatter* f) { return f->write_str("Bomb"_s); },
     [](const void*) { return core::any::type_id_of<PanickingObject>(); },
     [](const void*) { return quon::std::io::error::ErrorRef{nullptr, nullptr}; },
 };

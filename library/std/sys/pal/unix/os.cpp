@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "alloc/borrow.h"
 #include "core/panicking.h"
 #include "std/io/error.h"
 #include "std/sys/exit_guard.h"
@@ -75,43 +76,6 @@ static_assert(EDQUOT == LAST_CLASSIFIED);
 
 constexpr usize STRERROR_BUF = 128;
 
-// replaced by the shared one when it lands: lossy UTF-8 decoding (each ill-formed
-// sequence becomes U+FFFD).
-void push_lossy(alloc::string::String& out, const u8* s, usize n) {
-  constexpr u32 REPLACEMENT = 0xFFFD;
-  usize i = 0;
-  while (i < n) {
-    u8 b = s[i];
-    if (b < 0x80) {
-      out.push(b);
-      ++i;
-      continue;
-    }
-    usize len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    u8 lo = 0x80, hi = 0xBF;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-    bool lead_ok = b >= 0xC2 && b <= 0xF4;
-    usize k = 1;
-    u32 c = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    while (lead_ok && k < len && i + k < n) {
-      u8 t = s[i + k];
-      if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) break;
-      c = (c << 6) | (t & 0x3F);
-      ++k;
-    }
-    if (lead_ok && k == len) {
-      out.push(c);
-      i += len;
-    } else {
-      out.push(REPLACEMENT);
-      i += lead_ok ? k : 1;
-    }
-  }
-}
-
 }  // namespace
 
 ErrorKind decode_error_kind(i32 code) {
@@ -126,9 +90,8 @@ alloc::string::String error_string(i32 code) {
   if (__xpg_strerror_r(code, buf, sizeof buf) < 0) {
     core::panicking::panic("strerror_r failure"_s, QUON_HERE);
   }
-  alloc::string::String out;
-  push_lossy(out, reinterpret_cast<const u8*>(buf), ::strlen(buf));
-  return out;
+  Slice<const u8> text{reinterpret_cast<const u8*>(buf), ::strlen(buf)};
+  return alloc::string::String::from_utf8_lossy(text).into_owned();
 }
 
 }  // namespace quon::std::sys::pal::unix::os
