@@ -80,14 +80,14 @@ void BM_fwrite(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * WRITES * N);
 }
 
-void BM_quon_read_until(benchmark::State& state) {
+void BM_quon_read_line(benchmark::State& state) {
   for (auto _ : state) {
     io::buffered::bufreader::BufReader<Fd> r(open_fd(path("lines").c_str(), O_RDONLY));
-    quon::Vec<u8> line;
+    quon::String line;
     usize n = 0;
     for (;;) {
       line.clear();
-      io::Result<usize> k = r.read_until('\n', line);
+      io::Result<usize> k = r.read_line(line);
       if (k.is_err() || k.value() == 0) break;
       ++n;
     }
@@ -260,7 +260,7 @@ struct Pair {
 const Pair PAIRS[] = {
     {"bufwriter 16-byte writes", "quon_bufwriter_16", "fwrite_16"},
     {"bufwriter 64-byte writes", "quon_bufwriter_64", "fwrite_64"},
-    {"lines of a 16 MiB file", "quon_read_until", "getline"},
+    {"read_line over a 16 MiB file", "quon_read_line", "getline"},
     {"read_to_end 64 MiB file", "quon_read_to_end_file", "read_loop_file"},
     {"read_to_end 64 MiB pipe", "quon_read_to_end_pipe", "read_loop_pipe"},
     {"copy 256 MiB file to file", "quon_copy_file", "copy_file_range_file"},
@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("fwrite_16", BM_fwrite<16>);
   benchmark::RegisterBenchmark("quon_bufwriter_64", BM_quon_bufwriter<64>);
   benchmark::RegisterBenchmark("fwrite_64", BM_fwrite<64>);
-  benchmark::RegisterBenchmark("quon_read_until", BM_quon_read_until);
+  benchmark::RegisterBenchmark("quon_read_line", BM_quon_read_line);
   benchmark::RegisterBenchmark("getline", BM_getline);
   benchmark::RegisterBenchmark("quon_read_to_end_file", BM_quon_read_to_end_file)->Iterations(10);
   benchmark::RegisterBenchmark("read_loop_file", BM_read_loop_file)->Iterations(10);

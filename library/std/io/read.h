@@ -13,12 +13,14 @@
 //   io::Result<Unit> r = read::read_exact(reader, Slice<u8>{header, 16});
 #pragma once
 
+#include "alloc/string.h"
 #include "alloc/vec.h"
 #include "core/export.h"
 #include "core/io/borrowed_buf.h"
 #include "core/option.h"
 #include "core/result.h"
 #include "core/slice.h"
+#include "core/str/converts.h"
 #include "core/types.h"
 #include "std/io/error.h"
 #include "std/io/error/const_error.h"
@@ -213,6 +215,37 @@ Result<usize> read_to_end(R& r, Vec<u8>& buf) {
     return r.read_to_end(buf);
   } else {
     return default_read_to_end(r, buf, None);
+  }
+}
+
+// Runs a byte operation on the string's own bytes, then checks only the bytes it added.
+// Invalid ones are taken off again, and the result is the operation's own error if it
+// failed, else "stream did not contain valid UTF-8"; valid ones keep the operation's result.
+template <class Op>
+Result<usize> append_to_string(alloc::string::String& s, Op&& op) {
+  usize old_len = s.len();
+  Vec<u8>& bytes = s.as_mut_vec();
+  Result<usize> r = op(bytes);
+  Slice<const u8> added{bytes.as_ptr() + old_len, bytes.len() - old_len};
+  if (core::str::converts::from_utf8(added).is_err()) {
+    bytes.truncate(old_len);
+    if (r.is_err()) return r;
+    return Err(Error::from_static(&error::const_error::INVALID_UTF8));
+  }
+  return r;
+}
+
+template <Reader R>
+Result<usize> default_read_to_string(R& r, alloc::string::String& s, Option<usize> size_hint) {
+  return append_to_string(s, [&](Vec<u8>& bytes) { return default_read_to_end(r, bytes, size_hint); });
+}
+
+template <Reader R>
+Result<usize> read_to_string(R& r, alloc::string::String& s) {
+  if constexpr (requires { r.read_to_string(s); }) {
+    return r.read_to_string(s);
+  } else {
+    return append_to_string(s, [&](Vec<u8>& bytes) { return read_to_end(r, bytes); });
   }
 }
 

@@ -1,5 +1,5 @@
 // `BufReader<R>`: a fixed-capacity buffer in front of a reader, with the line-oriented
-// operations (`fill_buf`/`consume`, `read_until`, `split`).
+// operations (`fill_buf`/`consume`, `read_until`, `read_line`, `split`, `lines`).
 //
 // The storage is allocated once and never zeroed: `initialized` remembers how much of it
 // has ever been written, and the reader is told so. Invariant: pos <= filled <=
@@ -13,12 +13,15 @@
 #pragma once
 
 #include "alloc/alloc.h"
+#include "alloc/string.h"
 #include "alloc/vec.h"
 #include "core/io/borrowed_buf.h"
 #include "core/result.h"
 #include "core/slice.h"
+#include "core/str/converts.h"
 #include "core/types.h"
 #include "std/io/error.h"
+#include "std/io/error/const_error.h"
 #include "std/io/read.h"
 
 namespace quon::std::io::buffered::bufreader {
@@ -212,6 +215,50 @@ class BufReader {
       if (a.len == 0) return Ok(total);
     }
   }
+
+  // Everything to the end as text. Into an empty string the bytes go straight in and are
+  // checked whole; otherwise they are read aside and appended only when valid.
+  Result<usize> read_to_string(alloc::string::String& s) {
+    if (s.is_empty()) return read::append_to_string(s, [&](Vec<u8>& bytes) { return read_to_end(bytes); });
+    Vec<u8> aside;
+    Result<usize> r = read_to_end(aside);
+    if (r.is_err()) return r;
+    if (core::str::converts::from_utf8(aside.as_slice()).is_err()) {
+      return Err(Error::from_static(&error::const_error::INVALID_UTF8));
+    }
+    s.as_mut_vec().extend_from_slice(aside.as_slice());
+    return r;
+  }
+
+  // Appends the next line with its newline (none at end of input); invalid UTF-8 leaves
+  // the string as it was.
+  Result<usize> read_line(alloc::string::String& s) {
+    return read::append_to_string(s, [&](Vec<u8>& bytes) { return read_until('\n', bytes); });
+  }
+
+  // Each line without its newline (and without a carriage return right before it).
+  class Lines {
+   public:
+    explicit Lines(BufReader* r) : r_(r) {}
+    // None at end of input; otherwise the next line or the error that stopped it.
+    Option<Result<alloc::string::String>> next() {
+      alloc::string::String line;
+      Result<usize> n = r_->read_line(line);
+      if (n.is_err()) return Option<Result<alloc::string::String>>(Err(static_cast<Error&&>(n.err())));
+      if (n.value() == 0) return None;
+      Str t = line.as_str();
+      if (t.len != 0 && t[t.len - 1] == '\n') {
+        usize cut = t.len - 1;
+        if (cut != 0 && t[cut - 1] == '\r') --cut;
+        line.truncate(cut);
+      }
+      return Option<Result<alloc::string::String>>(Ok(static_cast<alloc::string::String&&>(line)));
+    }
+
+   private:
+    BufReader* r_;
+  };
+  Lines lines() { return Lines(this); }
 
   // The pieces between `delim` bytes, without the delimiter.
   class Split {

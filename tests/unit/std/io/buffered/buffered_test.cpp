@@ -15,6 +15,7 @@
 namespace {
 
 using namespace quon_test;
+using quon::operator""_s;
 using quon::Slice;
 using quon::u8;
 using quon::usize;
@@ -246,6 +247,64 @@ TEST(BufReader, SplitPeekAndReadToEnd) {
   io::Result<usize> n = q.read_to_end(all);
   ASSERT_TRUE(n.is_ok());
   EXPECT_EQ(str(all), "xyzwrest");
+}
+
+::std::string str(const quon::String& s) { return ::std::string(s.as_str().ptr, s.as_str().len); }
+
+TEST(BufReader, ReadLineChecksOnlyTheNewLineAndKeepsTheStringOnInvalidText) {
+  BufReader<ScriptedReader> r(8, ScriptedReader{{data("ok\nbad\xff\nlast")}});
+  quon::String s = quon::String::from("> "_s);
+  io::Result<usize> a = r.read_line(s);
+  ASSERT_TRUE(a.is_ok());
+  EXPECT_EQ(a.value(), 3u);
+  EXPECT_EQ(str(s), "> ok\n");
+  io::Result<usize> b = r.read_line(s);
+  ASSERT_TRUE(b.is_err());
+  EXPECT_EQ(b.err().simple_message(), &io::error::const_error::INVALID_UTF8);
+  EXPECT_EQ(str(s), "> ok\n");
+  io::Result<usize> c = r.read_line(s);
+  ASSERT_TRUE(c.is_ok());
+  EXPECT_EQ(str(s), "> ok\nlast");  // the last line has no newline
+}
+
+TEST(BufReader, LinesDropNewlinesAndCarriageReturnsBeforeThem) {
+  BufReader<ScriptedReader> r(4, ScriptedReader{{data("a\r\nb\n\r\nc\rd")}});
+  auto lines = r.lines();
+  ::std::vector<::std::string> got;
+  for (;;) {
+    auto l = lines.next();
+    if (l.is_none()) break;
+    ASSERT_TRUE((*l).is_ok());
+    got.push_back(str((*l).value()));
+  }
+  EXPECT_EQ(got, (::std::vector<::std::string>{"a", "b", "", "c\rd"}));
+}
+
+TEST(BufReader, ReadToStringAppendsOnlyValidText) {
+  {
+    BufReader<ScriptedReader> r(4, ScriptedReader{{data("h\xc3"), data("\xa9llo")}});
+    quon::String s = quon::String::from("x"_s);
+    io::Result<usize> n = r.read_to_string(s);
+    ASSERT_TRUE(n.is_ok());
+    EXPECT_EQ(str(s), "xh\xc3\xa9llo");
+  }
+  {
+    BufReader<ScriptedReader> r(4, ScriptedReader{{data("ab\xc3")}});
+    quon::String s = quon::String::from("x"_s);
+    io::Result<usize> n = r.read_to_string(s);
+    ASSERT_TRUE(n.is_err());
+    EXPECT_EQ(n.err().kind(), io::ErrorKind::InvalidData);
+    EXPECT_EQ(str(s), "x");
+  }
+  {
+    // A read error after a cut-off character: the read's error, the string unchanged.
+    BufReader<ScriptedReader> r(4, ScriptedReader{{data("ab\xc3"), os_error(EIO)}});
+    quon::String s;
+    io::Result<usize> n = r.read_to_string(s);
+    ASSERT_TRUE(n.is_err());
+    EXPECT_EQ(*n.err().raw_os_error(), EIO);
+    EXPECT_EQ(s.len(), 0u);
+  }
 }
 
 }  // namespace
