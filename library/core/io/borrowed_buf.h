@@ -15,10 +15,14 @@
 #pragma once
 
 #include "core/export.h"
+#include "core/fmt/formatter.h"
 #include "core/slice.h"
 #include "core/types.h"
 
 namespace quon::core::io::borrowed_buf {
+
+// "BorrowedBuf { init: .., filled: .., capacity: .. }"
+QUON_EXPORT fmt::Result debug_borrowed_buf(const void* b /* BorrowedBuf* */, fmt::Formatter* f);
 
 // A reader reported more bytes than the space it was given.
 [[noreturn, gnu::cold]] QUON_EXPORT void advance_beyond_capacity(usize n, usize capacity);

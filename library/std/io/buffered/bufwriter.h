@@ -40,6 +40,8 @@ struct WriterPanicked {
 };
 // "BufWriter inner writer panicked, what data remains unwritten is not known"
 QUON_EXPORT core::fmt::Result display_writer_panicked(const void* self, core::fmt::Formatter* f);
+// "WriterPanicked { buffer: <buffered>/<capacity> }"
+QUON_EXPORT core::fmt::Result debug_writer_panicked(const void* self, core::fmt::Formatter* f);
 
 // A failed `into_inner`: the writer (still holding its buffer) and the flush's error.
 template <class Writer>

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "alloc/fmt/format.h"
+#include "core/fmt/format_args.h"
 #include "std/io/error/const_error.h"
 #include "support/malloc_spy.h"
 #include "support/panic_capture.h"
@@ -111,6 +113,22 @@ TEST(ReadToEnd, FailedGrowthIsOutOfMemoryAndKeepsTheBytes) {
   EXPECT_EQ(e.err().tag(), io::Error::Tag::Simple);
   EXPECT_EQ(v.capacity(), 80u);
   EXPECT_EQ(str(v), ::std::string(40, 'a') + ::std::string(8, 'b') + ::std::string(32, 'c'));
+}
+
+TEST(BorrowedBuf, CountsFilledAndInitialisedBytes) {
+  u8 store[16];
+  quon::core::io::BorrowedBuf buf(store, 16);
+  buf.set_init(4);
+  quon::core::io::BorrowedCursor c = buf.unfilled();
+  c.append(quon::Slice<const u8>{reinterpret_cast<const u8*>("abcdef"), 6});
+  EXPECT_EQ(c.written(), 6u);
+  EXPECT_EQ(c.init_ref().len, 0u);
+  using quon::core::fmt::format_args::arg;
+  quon::core::fmt::format_args::Args<"{:?}"> m{arg(&buf, quon::core::io::borrowed_buf::debug_borrowed_buf)};
+  quon::String text = quon::alloc::fmt::format::format_inner(m.get());
+  EXPECT_EQ(::std::string(text.as_str().ptr, text.as_str().len), "BorrowedBuf { init: 6, filled: 6, capacity: 16 }");
+  quon::test::PanicCapture cap;
+  EXPECT_EQ(cap.caught_text([&] { c.advance(11); }), "a reader reported 11 bytes read into a buffer with room for 10");
 }
 
 TEST(ReadToEnd, AReaderClaimingMoreThanItsBufferPanics) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "alloc/fmt/format.h"
+#include "core/fmt/format_args.h"
 #include "std/io/buffered/bufreader.h"
 #include "std/io/buffered/bufwriter.h"
 #include "std/io/buffered/linewriter.h"
@@ -108,6 +110,14 @@ TEST(BufWriter, APanickingWriterLeavesTheUnwrittenRestAndIsNotFlushedAgain) {
     auto parts = w.into_parts();
     ASSERT_TRUE(parts.buffered.is_err());
     EXPECT_EQ(str(parts.buffered.err().buf), "cdef");
+    using quon::core::fmt::format_args::arg;
+    quon::core::fmt::format_args::Args<"{} / {:?}"> m{
+        arg(&parts.buffered.err(), io::buffered::bufwriter::display_writer_panicked),
+        arg(&parts.buffered.err(), io::buffered::bufwriter::debug_writer_panicked)};
+    quon::String text = quon::alloc::fmt::format::format_inner(m.get());
+    EXPECT_EQ(::std::string(text.as_str().ptr, text.as_str().len),
+              "BufWriter inner writer panicked, what data remains unwritten is not known / "
+              "WriterPanicked { buffer: 4/8192 }");
     EXPECT_EQ(parts.writer.calls, (Calls{"abcdef", "cdef"}));
   }
   {
