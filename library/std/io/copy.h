@@ -71,15 +71,20 @@ Result<u64> copy(R& r, W& w) {
   } else {
     u64 moved = 0;
     if constexpr (HasFd<R> && HasFd<W>) {
-      // Bytes a buffered writer still holds must reach the descriptor before the kernel
-      // writes behind them.
+      // Bytes a buffered reader already holds go first, and bytes a buffered writer still
+      // holds must reach the descriptor before the kernel writes behind them.
+      if constexpr (requires { r.drain_to(w); }) {
+        Result<usize> d = r.drain_to(w);
+        if (d.is_err()) return Err(static_cast<Error&&>(d.err()));
+        moved += d.value();
+      }
       Result<Unit> f = write::flush(w);
       if (f.is_err()) return Err(static_cast<Error&&>(f.err()));
       sys::kernel_copy::linux::CopyResult k = sys::kernel_copy::linux::copy_fds(r.as_raw_fd(), w.as_raw_fd());
       switch (k.tag) {
-        case sys::kernel_copy::linux::CopyResult::Ended: return Ok(k.written);
+        case sys::kernel_copy::linux::CopyResult::Ended: return Ok(moved + k.written);
         case sys::kernel_copy::linux::CopyResult::Error: return Err(static_cast<Error&&>(*k.error));
-        case sys::kernel_copy::linux::CopyResult::Fallback: moved = k.written; break;
+        case sys::kernel_copy::linux::CopyResult::Fallback: moved += k.written; break;
       }
     }
     Result<u64> rest = generic_copy(r, w);

@@ -23,6 +23,7 @@
 #include "std/io/error.h"
 #include "std/io/error/const_error.h"
 #include "std/io/read.h"
+#include "std/io/write.h"
 
 namespace quon::std::io::buffered::bufreader {
 
@@ -119,6 +120,17 @@ class BufReader {
   Slice<const u8> buffer() const { return buf_.buffer(); }
   usize capacity() const { return buf_.capacity(); }
   R into_inner() { return static_cast<R&&>(inner_); }
+  // The descriptor beneath, for copies the kernel makes; `drain_to` first.
+  i32 as_raw_fd() const requires requires(const R& r) { r.as_raw_fd(); } { return inner_.as_raw_fd(); }
+  // Hands the unread bytes to a writer and empties the buffer; the count handed over.
+  template <class W>
+  Result<usize> drain_to(W& w) {
+    Slice<const u8> b = buf_.buffer();
+    Result<Unit> r = write::write_all(w, b);
+    if (r.is_err()) return Err(static_cast<Error&&>(r.err()));
+    buf_.discard();
+    return Ok(b.len);
+  }
 
   Result<Slice<const u8>> fill_buf() { return buf_.fill_buf(inner_); }
   void consume(usize n) { buf_.consume(n); }

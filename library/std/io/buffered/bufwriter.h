@@ -74,6 +74,8 @@ class BufWriter {
   usize capacity() const { return buf_.capacity(); }
   usize spare_capacity() const { return buf_.capacity() - buf_.len(); }
   bool panicked() const { return panicked_; }
+  // The descriptor beneath, for copies the kernel makes (after a flush).
+  i32 as_raw_fd() const requires requires(const W& w) { w.as_raw_fd(); } { return inner_.as_raw_fd(); }
 
   Result<usize> write(Slice<const u8> data) {
     if (data.len < spare_capacity()) {

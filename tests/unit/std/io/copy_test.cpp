@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "std/io/buffered/bufreader.h"
+#include "std/io/buffered/bufwriter.h"
 #include "std/io/cursor.h"
 #include "std/io/pipe.h"
 #include "std/io/util.h"
@@ -138,6 +140,19 @@ TEST(Copy, FileToFileFileToPipeAndPipeToFile) {
     EXPECT_EQ(n.value(), src.size());
     EXPECT_TRUE(contents(out) == src);
   }
+}
+
+TEST(Copy, BufferedEndsHandOverTheirBytesFirst) {
+  const ::std::string src = pattern(200000);
+  io::buffered::bufreader::BufReader<TestFile> in(temp_file(src));
+  u8 head[10];
+  ASSERT_TRUE(io::read::read_exact(in, Slice<u8>{head, 10}).is_ok());  // 8182 more stay buffered
+  io::buffered::bufwriter::BufWriter<TestFile> out(temp_file(""));
+  ASSERT_TRUE(io::write::write_all(out, bytes("pre:")).is_ok());
+  io::Result<u64> n = io::copy::copy(in, out);
+  ASSERT_TRUE(n.is_ok());
+  EXPECT_EQ(n.value(), src.size() - 10);
+  EXPECT_TRUE(contents(out.get_ref()) == "pre:" + src.substr(10));
 }
 
 TEST(Copy, AppendOnlyTargetsAndProcSourcesFallBack) {
