@@ -12,6 +12,7 @@
 
 #include "alloc/alloc.h"
 #include "alloc/vec.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -84,44 +85,18 @@ BENCHMARK(BM_posix_memalign)->Args({64, 64});
 BENCHMARK(BM_quon_vec_push)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_std_vector_push)->Arg(1000)->Arg(100000);
 
-// Console output as usual, plus the real time per iteration of every case by name (the
-// mean when the run is repeated).
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  // Colour only on a terminal: in a log the colour codes would run into the ratio lines.
-  CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-      if (r.run_type == Run::RT_Iteration || mean)
-        times[r.run_name.str()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void ratio(const CollectingReporter& rep, const char* peer, const char* label,
-           const std::string& ours, const std::string& theirs) {
-  auto a = rep.times.find(ours), b = rep.times.find(theirs);
-  if (a == rep.times.end() || b == rep.times.end() || b->second == 0) return;
-  std::printf("ratio quon/%s %s: %.3f\n", peer, label, a->second / b->second);
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  CollectingReporter rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
-  benchmark::Shutdown();
-  ratio(rep, "malloc", "16/8", "BM_quon_alloc/16/8", "BM_malloc/16/8");
-  ratio(rep, "malloc", "24/4", "BM_quon_alloc/24/4", "BM_malloc/24/4");
-  ratio(rep, "malloc", "100/8", "BM_quon_alloc/100/8", "BM_malloc/100/8");
-  ratio(rep, "posix_memalign", "64/64", "BM_quon_alloc/64/64", "BM_posix_memalign/64/64");
-  ratio(rep, "std::vector", "push 1000", "BM_quon_vec_push/1000", "BM_std_vector_push/1000");
-  ratio(rep, "std::vector", "push 100000", "BM_quon_vec_push/100000",
+  quon_bench::RatioReporter rep;
+  if (!quon_bench::run(&argc, argv, rep)) return 1;
+  rep.ratio("malloc", "16/8", "BM_quon_alloc/16/8", "BM_malloc/16/8");
+  rep.ratio("malloc", "24/4", "BM_quon_alloc/24/4", "BM_malloc/24/4");
+  rep.ratio("malloc", "100/8", "BM_quon_alloc/100/8", "BM_malloc/100/8");
+  rep.ratio("posix_memalign", "64/64", "BM_quon_alloc/64/64", "BM_posix_memalign/64/64");
+  rep.ratio("std::vector", "push 1000", "BM_quon_vec_push/1000", "BM_std_vector_push/1000");
+  rep.ratio("std::vector", "push 100000", "BM_quon_vec_push/100000",
         "BM_std_vector_push/100000");
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
 #include "core/fmt/write.h"
+#include "ratio_reporter.h"
 
 using namespace quon;
 using namespace quon::core::fmt;
@@ -209,41 +210,19 @@ bool outputs_agree() {
   return ok;
 }
 
-// Keeps the real time per iteration of every run, by name, while printing as usual.
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  // Colour only on a terminal, so the figures stay readable in logs.
-  CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.error_occurred == false)
-        times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!outputs_agree()) return 1;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // Benchmarks are named "<engine>_<record>".
   for (const Record& r : RECORDS)
     for (usize e = 0; e < ENGINE_COUNT; ++e)
       benchmark::RegisterBenchmark((std::string(ENGINES[e]) + "_" + r.name).c_str(), r.bench[e]);
-  CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const Record& r : RECORDS) {
-    auto q = reporter.times.find(std::string(ENGINES[0]) + "_" + r.name);
-    if (q == reporter.times.end()) continue;
-    for (usize e = 1; e < ENGINE_COUNT; ++e) {
-      auto p = reporter.times.find(std::string(ENGINES[e]) + "_" + r.name);
-      if (p == reporter.times.end() || p->second <= 0) continue;
-      std::printf("ratio quon/%s %s: %.2f\n", ENGINES[e], r.name, q->second / p->second);
-    }
-  }
-  benchmark::Shutdown();
+  quon_bench::RatioReporter rep;
+  if (!quon_bench::run(&argc, argv, rep)) return 1;
+  for (const Record& r : RECORDS)
+    for (usize e = 1; e < ENGINE_COUNT; ++e)
+      rep.ratio(ENGINES[e], r.name, std::string(ENGINES[0]) + "_" + r.name,
+                std::string(ENGINES[e]) + "_" + r.name);
   return 0;
 }

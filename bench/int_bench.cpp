@@ -22,6 +22,7 @@
 #include "core/fmt/num.h"
 #include "core/fmt/write.h"
 #include "core/num.h"
+#include "ratio_reporter.h"
 
 using namespace quon;
 using namespace quon::core::fmt;
@@ -240,29 +241,10 @@ void run_case(benchmark::State& st, CaseFn f) {
   st.SetItemsProcessed(i64(st.iterations() * COUNT));
 }
 
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With --benchmark_repetitions the ratios use the medians (the machine may be busy).
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
-        times[r.benchmark_name()] = r.GetAdjustedRealTime();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!outputs_agree()) return 1;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // Benchmarks are named "<engine>_<case>".
   for (const Case& c : CASES) {
     benchmark::RegisterBenchmark((std::string("quon_") + c.name).c_str(), run_case, c.quon);
@@ -271,17 +253,12 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string(c.peer_names[p]) + "_" + c.name).c_str(),
                                      run_case, c.peers[p]);
   }
-  CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const Case& c : CASES) {
-    auto q = reporter.times.find(std::string("quon_") + c.name);
-    if (q == reporter.times.end()) continue;
-    for (int p = 0; p < 2; ++p) {
-      if (!c.peers[p]) continue;
-      auto o = reporter.times.find(std::string(c.peer_names[p]) + "_" + c.name);
-      if (o == reporter.times.end()) continue;
-      std::printf("ratio quon/%s %s: %.2f\n", c.peer_names[p], c.name, q->second / o->second);
-    }
-  }
+  quon_bench::RatioReporter rep;
+  if (!quon_bench::run(&argc, argv, rep)) return 1;
+  for (const Case& c : CASES)
+    for (int p = 0; p < 2; ++p)
+      if (c.peers[p])
+        rep.ratio(c.peer_names[p], c.name, std::string("quon_") + c.name,
+                  std::string(c.peer_names[p]) + "_" + c.name);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "ratio_reporter.h"
 #include "std/io/buffered/bufreader.h"
 #include "std/io/buffered/bufwriter.h"
 #include "std/io/copy.h"
@@ -252,35 +253,23 @@ void BM_rw_loop_pipe(benchmark::State& state) {
   }
 }
 
+// (peer, case, ours, theirs) for the ratio lines.
 struct Pair {
+  const char* peer;
   const char* name;
   const char* quon;
-  const char* peer;
+  const char* theirs;
 };
 const Pair PAIRS[] = {
-    {"bufwriter 16-byte writes", "quon_bufwriter_16", "fwrite_16"},
-    {"bufwriter 64-byte writes", "quon_bufwriter_64", "fwrite_64"},
-    {"read_line over a 16 MiB file", "quon_read_line", "getline"},
-    {"read_to_end 64 MiB file", "quon_read_to_end_file", "read_loop_file"},
-    {"read_to_end 64 MiB pipe", "quon_read_to_end_pipe", "read_loop_pipe"},
-    {"copy 256 MiB file to file", "quon_copy_file", "copy_file_range_file"},
-    {"copy 256 MiB file to file", "quon_copy_file", "rw_loop_file"},
-    {"copy 256 MiB file to pipe", "quon_copy_pipe", "sendfile_pipe"},
-    {"copy 256 MiB file to pipe", "quon_copy_pipe", "rw_loop_pipe"},
-};
-
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-        std::string name = r.benchmark_name();
-        times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
+    {"fwrite", "bufwriter 16-byte writes", "quon_bufwriter_16", "fwrite_16"},
+    {"fwrite", "bufwriter 64-byte writes", "quon_bufwriter_64", "fwrite_64"},
+    {"getline", "read_line over a 16 MiB file", "quon_read_line", "getline"},
+    {"read_loop", "read_to_end 64 MiB file", "quon_read_to_end_file/iterations:10", "read_loop_file/iterations:10"},
+    {"read_loop", "read_to_end 64 MiB pipe", "quon_read_to_end_pipe/iterations:10", "read_loop_pipe/iterations:10"},
+    {"copy_file_range", "copy 256 MiB file to file", "quon_copy_file/iterations:3", "copy_file_range_file/iterations:3"},
+    {"rw_loop_128k", "copy 256 MiB file to file", "quon_copy_file/iterations:3", "rw_loop_file/iterations:3"},
+    {"sendfile", "copy 256 MiB file to pipe", "quon_copy_pipe/iterations:3", "sendfile_pipe/iterations:3"},
+    {"rw_loop_128k", "copy 256 MiB file to pipe", "quon_copy_pipe/iterations:3", "rw_loop_pipe/iterations:3"},
 };
 
 }  // namespace
@@ -291,8 +280,6 @@ int main(int argc, char** argv) {
   make_file("lines", 16u << 20, true);
   make_file("big", BIG, false);
   make_file("huge", 256u << 20, false);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RegisterBenchmark("quon_bufwriter_16", BM_quon_bufwriter<16>);
   benchmark::RegisterBenchmark("fwrite_16", BM_fwrite<16>);
   benchmark::RegisterBenchmark("quon_bufwriter_64", BM_quon_bufwriter<64>);
@@ -309,14 +296,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("quon_copy_pipe", BM_quon_copy_pipe)->Iterations(3);
   benchmark::RegisterBenchmark("sendfile_pipe", BM_sendfile_pipe)->Iterations(3);
   benchmark::RegisterBenchmark("rw_loop_pipe", BM_rw_loop_pipe)->Iterations(3);
-  CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const Pair& p : PAIRS) {
-    auto q = reporter.times.find(p.quon), r = reporter.times.find(p.peer);
-    if (q == reporter.times.end() || r == reporter.times.end() || r->second <= 0) continue;
-    std::printf("ratio quon/%s %s: %.2f\n", p.peer, p.name, q->second / r->second);
-  }
+  quon_bench::RatioReporter rep;
+  bool ran = quon_bench::run(&argc, argv, rep);
   for (const char* f : {"lines", "big", "huge", "huge_out"}) unlink(path(f).c_str());
-  benchmark::Shutdown();
+  if (!ran) return 1;
+  for (const Pair& p : PAIRS) rep.ratio(p.peer, p.name, p.quon, p.theirs);
   return 0;
 }

@@ -15,13 +15,12 @@
 #include "core/panicking.h"
 #include "std/panic.h"
 #include "std/panicking.h"
+#include "ratio_reporter.h"
 
 namespace qs = quon::std;
 using quon::operator""_s;
 
 namespace {
-
-std::map<std::string, double> g_ns;
 
 [[noreturn, gnu::noinline]] void quon_literal() {
   quon::core::panicking::panic("failed"_s, QUON_HERE);
@@ -65,29 +64,13 @@ BENCHMARK(BM_quon_literal);
 BENCHMARK(BM_quon_formatted);
 BENCHMARK(BM_cxx_throw_catch);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // Colour only on a terminal: in a log the colour codes would run into the ratio lines.
-  RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) g_ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   qs::panicking::set_hook(qs::panicking::make_hook([](const qs::panic::PanicHookInfo*) {}));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  double cxx = g_ns["BM_cxx_throw_catch"];
-  if (cxx > 0) {
-    std::printf("ratio quon/c++ literal: %.2f\n", g_ns["BM_quon_literal"] / cxx);
-    std::printf("ratio quon/c++ formatted: %.2f\n", g_ns["BM_quon_formatted"] / cxx);
-  }
-  benchmark::Shutdown();
+  quon_bench::RatioReporter rep;
+  if (!quon_bench::run(&argc, argv, rep)) return 1;
+  rep.ratio("c++", "literal", "BM_quon_literal", "BM_cxx_throw_catch");
+  rep.ratio("c++", "formatted", "BM_quon_formatted", "BM_cxx_throw_catch");
   return 0;
 }

@@ -21,12 +21,11 @@
 #include "std/sys/sync/mutex/futex.h"
 #include "std/sys/sync/rwlock/futex.h"
 #include "std/time.h"
+#include "ratio_reporter.h"
 
 namespace qsys = quon::std::sys::sync;
 
 namespace {
-
-std::map<std::string, double> g_ns;
 
 constinit qsys::mutex::futex::Mutex q_mutex;
 pthread_mutex_t p_mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -166,33 +165,21 @@ BENCHMARK(BM_pthread_once_done);
 BENCHMARK(BM_quon_instant_now);
 BENCHMARK(BM_clock_gettime_monotonic);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) g_ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void ratio(const char* label, const std::string& quon, const std::string& peer) {
-  double p = g_ns[peer];
-  if (p > 0 && g_ns.count(quon)) std::printf("ratio quon/pthread %s: %.2f\n", label, g_ns[quon] / p);
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  quon_bench::RatioReporter rep;
+  if (!quon_bench::run(&argc, argv, rep)) return 1;
+  auto ratio = [&](const std::string& label, const std::string& quon, const std::string& peer) {
+    rep.ratio("pthread", label, quon, peer);
+  };
   ratio("mutex uncontended", "BM_quon_mutex", "BM_pthread_mutex");
   for (const char* t : {"2", "4", "16", "32"}) {
     std::string suffix = std::string("/real_time/threads:") + t;
-    ratio((std::string("mutex threads ") + t).c_str(), "BM_quon_mutex" + suffix,
+    ratio(std::string("mutex threads ") + t, "BM_quon_mutex" + suffix,
           "BM_pthread_mutex" + suffix);
-    ratio((std::string("rwlock readers threads ") + t).c_str(), "BM_quon_rwlock_read" + suffix,
+    ratio(std::string("rwlock readers threads ") + t, "BM_quon_rwlock_read" + suffix,
           "BM_pthread_rwlock_read" + suffix);
   }
   ratio("condvar ping-pong", "BM_quon_condvar_ping_pong/real_time",
@@ -200,6 +187,5 @@ int main(int argc, char** argv) {
   ratio("once done", "BM_quon_once_done", "BM_pthread_once_done");
   ratio("once lock done", "BM_quon_once_lock_done", "BM_pthread_once_done");
   ratio("Instant::now vs clock_gettime", "BM_quon_instant_now", "BM_clock_gettime_monotonic");
-  benchmark::Shutdown();
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "core/slice/memchr.h"
 #include "core/str/pattern.h"
 #include "core/str/validations.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -215,48 +216,22 @@ BENCHMARK(BM_towlower)->Arg(0)->Arg(1);
 BENCHMARK(BM_quon_to_uppercase)->Arg(0)->Arg(1);
 BENCHMARK(BM_towupper)->Arg(0)->Arg(1);
 
-// Console output as usual, plus the real time per iteration of every case by name (the
-// mean when the run is repeated).
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  // Colour only on a terminal: in a log the colour codes would run into the ratio lines.
-  CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-      if (r.run_type == Run::RT_Iteration || mean)
-        times[r.run_name.str()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void ratio(const CollectingReporter& rep, const char* peer, const char* label,
-           const std::string& ours, const std::string& theirs) {
-  auto a = rep.times.find(ours), b = rep.times.find(theirs);
-  if (a == rep.times.end() || b == rep.times.end() || b->second == 0) return;
-  std::printf("ratio quon/%s %s: %.3f\n", peer, label, a->second / b->second);
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  CollectingReporter rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
-  benchmark::Shutdown();
-  ratio(rep, "bytewise", "validate ascii 64KiB", "BM_quon_validate/0", "BM_bytewise_validate/0");
-  ratio(rep, "bytewise", "validate mixed 64KiB", "BM_quon_validate/1", "BM_bytewise_validate/1");
-  ratio(rep, "memcpy", "validate ascii 64KiB", "BM_quon_validate/0", "BM_memcpy/0");
-  ratio(rep, "memchr", "64KiB", "BM_quon_memchr", "BM_memchr");
-  ratio(rep, "memrchr", "64KiB", "BM_quon_memrchr", "BM_memrchr");
-  ratio(rep, "memmem", "short period 1MiB", "BM_quon_find/0", "BM_memmem/0");
-  ratio(rep, "memmem", "long period 1MiB", "BM_quon_find/1", "BM_memmem/1");
-  ratio(rep, "towlower", "ascii 4KiB", "BM_quon_to_lowercase/0", "BM_towlower/0");
-  ratio(rep, "towlower", "mixed 4KiB", "BM_quon_to_lowercase/1", "BM_towlower/1");
-  ratio(rep, "towupper", "ascii 4KiB", "BM_quon_to_uppercase/0", "BM_towupper/0");
-  ratio(rep, "towupper", "mixed 4KiB", "BM_quon_to_uppercase/1", "BM_towupper/1");
+  quon_bench::RatioReporter rep;
+  if (!quon_bench::run(&argc, argv, rep)) return 1;
+  rep.ratio("bytewise", "validate ascii 64KiB", "BM_quon_validate/0", "BM_bytewise_validate/0");
+  rep.ratio("bytewise", "validate mixed 64KiB", "BM_quon_validate/1", "BM_bytewise_validate/1");
+  rep.ratio("memcpy", "validate ascii 64KiB", "BM_quon_validate/0", "BM_memcpy/0");
+  rep.ratio("memchr", "64KiB", "BM_quon_memchr", "BM_memchr");
+  rep.ratio("memrchr", "64KiB", "BM_quon_memrchr", "BM_memrchr");
+  rep.ratio("memmem", "short period 1MiB", "BM_quon_find/0", "BM_memmem/0");
+  rep.ratio("memmem", "long period 1MiB", "BM_quon_find/1", "BM_memmem/1");
+  rep.ratio("towlower", "ascii 4KiB", "BM_quon_to_lowercase/0", "BM_towlower/0");
+  rep.ratio("towlower", "mixed 4KiB", "BM_quon_to_lowercase/1", "BM_towlower/1");
+  rep.ratio("towupper", "ascii 4KiB", "BM_quon_to_uppercase/0", "BM_towupper/0");
+  rep.ratio("towupper", "mixed 4KiB", "BM_quon_to_uppercase/1", "BM_towupper/1");
   return 0;
 }

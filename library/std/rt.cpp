@@ -7,6 +7,7 @@
 #include "std/rt/fatal.h"
 #include "std/rt/guard.h"
 #include "std/sys/exit_guard.h"
+#include "std/sys/pal/unix/stack_overflow.h"
 #include "std/thread/current/id.h"
 #include "std/thread/main_thread.h"
 
@@ -46,8 +47,8 @@ void cleanup() {
     // 1. Standard output: flush what is buffered and make later output unbuffered,
     //    without blocking if another thread holds the stream (std::io::stdio::cleanup()).
     //    Joins with the standard streams.
-    // 2. Release the main thread's alternate signal stack (MAIN_ALTSTACK). Joins with
-    //    stack-overflow detection.
+    // 2. Release the main thread's alternate signal stack (MAIN_ALTSTACK).
+    sys::pal::unix::stack_overflow::cleanup();
   });
 }
 

@@ -6,6 +6,7 @@
 #        std/sys       core, alloc, std/sys, and the I/O error headers std/io/error.h,
 #                      std/io/error/*.h
 #        panic_unwind  core, alloc, std/sys, panic_unwind
+#        std_detect    core, std_detect
 #        std           all of them
 #  (b) outside std/sys, angle-bracket includes name only header-only C++ standard headers
 #      (the list below); everything that reaches the OS or the C library lives in std/sys.
@@ -29,6 +30,7 @@ layer_of() {
     alloc/*) echo alloc ;;
     std/sys/*) echo std_sys ;;
     panic_unwind/*) echo panic_unwind ;;
+    std_detect/*) echo std_detect ;;
     std/*) echo std ;;
     *) echo "" ;;
   esac
@@ -41,7 +43,8 @@ may_use() {
     alloc) echo "core alloc" ;;
     std_sys) echo "core alloc std_sys" ;;
     panic_unwind) echo "core alloc std_sys panic_unwind" ;;
-    std) echo "core alloc std_sys panic_unwind std" ;;
+    std_detect) echo "core std_detect" ;;
+    std) echo "core alloc std_sys panic_unwind std_detect std" ;;
   esac
 }
 

@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 # A clean tree: one header and one source per layer, each including what it may.
 make_tree() {
   local t=$1
-  rm -rf "$t"; mkdir -p "$t"/{core/fmt,core/intrinsics,alloc,std/sys/pal,std/rt,panic_unwind}
+  rm -rf "$t"; mkdir -p "$t"/{core/fmt,core/intrinsics,alloc,std/sys/pal,std/rt,panic_unwind,std_detect/detect}
   printf '#pragma once\n#include <cstddef>\n#include <atomic>\n' > "$t/core/types.h"
   printf '#include "core/types.h"\n#include <type_traits>\n' > "$t/core/fmt/write.cpp"
   printf '#include "core/intrinsics/eh_frame.inc"\n' > "$t/core/intrinsics/catch.S"
@@ -21,6 +21,7 @@ make_tree() {
   printf '#pragma once\n#include "std/sys/pal/os.h"\n#include "alloc/vec.h"\n' > "$t/panic_unwind/exception.h"
   printf '#pragma once\n#include "panic_unwind/exception.h"\n#include "std/sys/pal/os.h"\n' > "$t/std/rt/fatal.h"
   printf '#include "std/rt/fatal.h"\n#  include <utility>\n' > "$t/std/rt/fatal.cpp"
+  printf '#pragma once\n#include "core/types.h"\n#include <atomic>\n' > "$t/std_detect/detect/cache.h"
 }
 
 fails=0
@@ -65,6 +66,11 @@ check cxx_runtime_header_in_std  fail std/rt/fatal.cpp       '#include <cstdio>'
 check os_header_in_unwind        fail panic_unwind/exception.h '# include <unwind.h>'
 check os_header_in_std_sys       pass std/sys/pal/os.cpp     '#include <linux/futex.h>'
 check std_uses_every_layer       pass std/rt/fatal.cpp       '#include "core/types.h"'
+check std_uses_std_detect        pass std/rt/fatal.cpp       '#include "std_detect/detect/cache.h"'
+check core_includes_std_detect   fail core/types.h           '#include "std_detect/detect/cache.h"'
+check std_detect_includes_alloc  fail std_detect/detect/cache.h '#include "alloc/vec.h"'
+check std_detect_includes_sys    fail std_detect/detect/cache.h '#include "std/sys/pal/os.h"'
+check os_header_in_std_detect    fail std_detect/detect/cache.h '#include <cpuid.h>'
 check source_outside_layers      fail misc/extra.cpp         '#include "core/types.h"'
 check known_violation_allowed    pass core/types.h           '#include "alloc/vec.h"' 'core/types.h: "alloc/vec.h"'
 check other_violation_not_hidden fail core/types.h           '#include "alloc/vec.h"' 'core/types.h: "std/rt/fatal.h"'

@@ -87,6 +87,16 @@ bool make_plumbing(int fd, Stream mode, Plumbing& p) {
     lim.rlim_cur = rlim_t(*spec.max_open_files);
     if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(127);
   }
+  if (spec.stack_limit) {
+    rlimit lim;
+    getrlimit(RLIMIT_STACK, &lim);
+    lim.rlim_cur = rlim_t(*spec.stack_limit);
+    if (setrlimit(RLIMIT_STACK, &lim) != 0) _exit(127);
+  }
+  if (spec.no_core_dump) {
+    rlimit lim{0, 0};
+    if (setrlimit(RLIMIT_CORE, &lim) != 0) _exit(127);
+  }
   execve(path, argv, envp);
   static const char msg[] = "harness: exec failed\n";
   if (write(2, msg, sizeof msg - 1) < 0) {

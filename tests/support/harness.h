@@ -7,7 +7,7 @@
 // pipe whose reading end is already closed, or closed), the open-file limit, and signal
 // dispositions (SIGPIPE
 // is reset to SIG_DFL unless the test asks otherwise, since the test process itself
-// ignores it). The parent writes the given standard input and reads standard output and
+// ignores it), and the stack and core-file limits. The parent writes the given standard input and reads standard output and
 // error to the end at the same time (poll loop), so neither side can block the other.
 // A child that outlives the timeout is killed with SIGKILL and reported as timed out.
 //
@@ -52,6 +52,11 @@ struct ChildSpec {
   std::vector<SignalDisposition> signals;
   // Soft RLIMIT_NOFILE for the child, when set (the hard limit is left alone).
   std::optional<long> max_open_files;
+  // Soft RLIMIT_STACK in bytes for the child, when set: the main thread's stack stops
+  // growing there, and threads get stacks of that size by default.
+  std::optional<long> stack_limit;
+  // RLIMIT_CORE 0, for children expected to die by a signal that would dump core.
+  bool no_core_dump = false;
   int timeout_ms = 20000;
 };
 

@@ -25,6 +25,8 @@ u64 current_os_id() {
   return u64(i64(tid));
 }
 
+u64 current_os_id_by_syscall() { return u64(i64(i32(syscall(SYS_GETTID)))); }
+
 void yield_now() { ::sched_yield(); }
 
 i32 nanosleep(i32* secs, i32* nanos) {

@@ -17,6 +17,10 @@ namespace quon::std::sys::thread::unix {
 
 u64 current_os_id();
 
+// The same id from the raw system call alone, never looking the C library's entry up:
+// for signal handlers, where a first lookup would take the loader's lock.
+u64 current_os_id_by_syscall();
+
 void yield_now();
 
 // One `nanosleep` of (secs, nanos); on EINTR the unslept rest is stored back through the

@@ -11,6 +11,7 @@
 #include "std/sys/args/unix.h"
 #include "std/sys/pal/unix/abort.h"
 #include "std/sys/pal/unix/fatal.h"
+#include "std/sys/pal/unix/stack_overflow.h"
 
 namespace quon::std::sys::pal::unix {
 
@@ -88,9 +89,7 @@ void sanitize_standard_fds() {
 void init(isize argc, const u8* const* argv, u8 sigpipe_policy) {
   sanitize_standard_fds();
   reset_sigpipe(sigpipe_policy);
-  // Stack-overflow detection is installed here, between the SIGPIPE policy and the
-  // arguments: stack_overflow::init() (page size, main guard range, SIGSEGV/SIGBUS
-  // handlers on an alternate stack). It arrives with the stack-overflow handler itself.
+  stack_overflow::init();
   args::unix::imp::init(argc, argv);
 }
 

@@ -1,6 +1,6 @@
 // Platform start-up of a Quon process, run once on the first thread before the program's
 // main: repair closed standard descriptors, apply the SIGPIPE policy the program was
-// compiled with, and store the arguments.
+// compiled with, install stack-overflow detection, and store the arguments.
 //
 // A closed descriptor 0, 1 or 2 is reopened on "/dev/null" so that a file the program
 // opens later can never silently become its standard input, output or error. Failure to
@@ -32,8 +32,8 @@ inline bool on_broken_pipe_flag_used() {
   return ON_BROKEN_PIPE_FLAG_USED.load(::std::memory_order_relaxed);
 }
 
-// Descriptor repair, SIGPIPE policy, arguments; in that order (the stack-overflow
-// handlers are installed between the last two). An invalid `sigpipe_policy` panics.
+// Descriptor repair, SIGPIPE policy, stack-overflow handlers, arguments; in that order.
+// An invalid `sigpipe_policy` panics.
 void init(isize argc, const u8* const* argv, u8 sigpipe_policy);
 
 // The first step alone: reopen closed descriptors 0, 1 and 2 on "/dev/null".
