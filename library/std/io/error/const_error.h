@@ -2,8 +2,10 @@
 // here. Returning one is `Error::from_static(&NAME)`, two words and no allocation.
 //
 //   if (n == 0) return Err(io::Error::from_static(&const_error::WRITE_ALL_EOF));
+//   if (c.is_err()) return Err(io::error::from_nul_error(static_cast<NulError&&>(c.err())));
 #pragma once
 
+#include "alloc/ffi/c_str.h"
 #include "core/str.h"
 #include "std/io/error.h"
 
@@ -51,3 +53,14 @@ QUON_CONST_ERROR(SOCKET_PATH_TOO_LONG, InvalidInput, "path must be shorter than 
 #undef QUON_CONST_ERROR
 
 }  // namespace quon::std::io::error::const_error
+
+namespace quon::std::io::error {
+
+// A C string that could not be built (a NUL inside) as an I/O error: the fixed "data
+// provided contains a nul byte"; the bytes it carried are freed.
+inline Error from_nul_error(alloc::ffi::c_str::NulError e) {
+  { alloc::ffi::c_str::NulError dying = static_cast<alloc::ffi::c_str::NulError&&>(e); }
+  return Error::from_static(&const_error::NUL_IN_DATA);
+}
+
+}  // namespace quon::std::io::error

@@ -12,7 +12,7 @@
 
 #include <type_traits>
 
-#include "alloc/vec.h"
+#include "alloc/ffi/c_str.h"
 #include "core/result.h"
 #include "core/slice.h"
 #include "core/types.h"
@@ -33,14 +33,9 @@ inline bool contains_nul(const u8* p, usize n) {
 template <class F>
 [[gnu::noinline, gnu::cold]] auto run_with_cstr_allocating(Slice<const u8> bytes, F&& f)
     -> decltype(f(static_cast<const char*>(nullptr))) {
-  // replaced by the shared one when it lands: the owned C string of the text issue.
-  if (detail::contains_nul(bytes.ptr, bytes.len)) {
-    return Err(std::io::Error::from_static(&std::io::error::const_error::NUL_IN_NAME));
-  }
-  Vec<u8> c = Vec<u8>::with_capacity(bytes.len + 1);
-  c.extend_from_slice(bytes);
-  c.push(0);
-  return f(reinterpret_cast<const char*>(c.as_ptr()));
+  auto c = alloc::ffi::c_str::CString::new_(bytes);
+  if (c.is_err()) return Err(std::io::Error::from_static(&std::io::error::const_error::NUL_IN_NAME));
+  return f(c.value().as_ptr());
 }
 
 template <class F>

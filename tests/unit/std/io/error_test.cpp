@@ -282,6 +282,19 @@ TEST(Error, IsInterrupted) {
   EXPECT_FALSE(Error::new_(ErrorKind::Other, "x"_s).is_interrupted());
 }
 
+TEST(Error, ANulErrorBecomesTheFixedErrorAndIsFreed) {
+  quon_test::MallocSpy spy;
+  {
+    auto c = quon::alloc::ffi::c_str::CString::new_("a\0b"_s);
+    ASSERT_TRUE(c.is_err());
+    Error e = quon::std::io::error::from_nul_error(static_cast<quon::alloc::ffi::c_str::NulError&&>(c.err()));
+    EXPECT_EQ(e.simple_message(), &const_error::NUL_IN_DATA);
+    EXPECT_EQ(e.kind(), ErrorKind::InvalidInput);
+  }
+  EXPECT_EQ(spy.count(quon_test::AllocCall::Free),
+            spy.count(quon_test::AllocCall::Malloc) + spy.count(quon_test::AllocCall::PosixMemalign));
+}
+
 TEST(Error, FixedErrorsCarryTheirKinds) {
   struct Row {
     const quon::std::io::SimpleMessage* m;
