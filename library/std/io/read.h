@@ -218,6 +218,22 @@ Result<usize> read_to_end(R& r, Vec<u8>& buf) {
   }
 }
 
+namespace detail {
+// True when no byte has its high bit set: such bytes are UTF-8 without further checks.
+inline bool all_ascii(Slice<const u8> b) {
+  usize i = 0;
+  for (; i + 4 <= b.len; i += 4) {
+    u32 w;
+    __builtin_memcpy(&w, b.ptr + i, 4);
+    if ((w & 0x80808080u) != 0) return false;
+  }
+  for (; i < b.len; ++i) {
+    if (b.ptr[i] & 0x80) return false;
+  }
+  return true;
+}
+}  // namespace detail
+
 // Runs a byte operation on the string's own bytes, then checks only the bytes it added.
 // Invalid ones are taken off again, and the result is the operation's own error if it
 // failed, else "stream did not contain valid UTF-8"; valid ones keep the operation's result.
@@ -227,7 +243,7 @@ Result<usize> append_to_string(alloc::string::String& s, Op&& op) {
   Vec<u8>& bytes = s.as_mut_vec();
   Result<usize> r = op(bytes);
   Slice<const u8> added{bytes.as_ptr() + old_len, bytes.len() - old_len};
-  if (core::str::converts::from_utf8(added).is_err()) {
+  if (!detail::all_ascii(added) && core::str::converts::from_utf8(added).is_err()) {
     bytes.truncate(old_len);
     if (r.is_err()) return r;
     return Err(Error::from_static(&error::const_error::INVALID_UTF8));
