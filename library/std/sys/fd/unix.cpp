@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "core/fmt/num.h"
 #include "core/panic/location.h"
 #include "core/panicking.h"
 #include "std/sys/pal/unix/cvt.h"
@@ -103,6 +104,19 @@ Result<FileDesc> FileDesc::try_clone() const {
   auto r = cvt(::fcntl(fd_, F_DUPFD_CLOEXEC, 3));
   if (r.is_err()) return Err(static_cast<std::io::Error&&>(r.err()));
   return Ok(FileDesc(r.value()));
+}
+
+namespace {
+core::fmt::Result debug_owned_fd(const void* fd, core::fmt::Formatter* f) {
+  core::fmt::DebugRef n{const_cast<void*>(fd), &core::panicking::debug_vtable_of<i32, core::fmt::num::debug_i32>};
+  return f->debug_struct_field1_finish("OwnedFd"_s, "fd"_s, n);
+}
+}  // namespace
+
+core::fmt::Result debug_file_desc(const void* fd, core::fmt::Formatter* f) {
+  i32 raw = static_cast<const FileDesc*>(fd)->as_raw_fd();
+  core::fmt::DebugRef owned{&raw, &core::panicking::debug_vtable_of<i32, debug_owned_fd>};
+  return f->debug_tuple_field1_finish("FileDesc"_s, owned);
 }
 
 }  // namespace quon::std::sys::fd::unix

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/export.h"
+#include "core/fmt/formatter.h"
 #include "core/io/borrowed_buf.h"
 #include "core/result.h"
 #include "core/slice.h"
@@ -78,5 +79,8 @@ class QUON_EXPORT FileDesc {
   i32 fd_;
 };
 static_assert(sizeof(FileDesc) == 4);
+
+// Debug: "FileDesc(OwnedFd { fd: 3 })".
+QUON_EXPORT core::fmt::Result debug_file_desc(const void* fd /* FileDesc* */, core::fmt::Formatter* f);
 
 }  // namespace quon::std::sys::fd::unix

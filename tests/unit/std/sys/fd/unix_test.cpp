@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "alloc/fmt/format.h"
+#include "core/fmt/format_args.h"
 #include "std/io/pipe.h"
 #include "std/io/read.h"
 #include "std/io/write.h"
@@ -181,6 +183,16 @@ TEST(FileDesc, PositionalCallsReachOffsetsAbove4GiB) {
   io::Result<usize> r3 = fd.read_at(Slice<u8>{c, 4}, far - 4);
   ASSERT_TRUE(r3.is_ok());
   EXPECT_EQ(::std::string(reinterpret_cast<char*>(c), 4), ::std::string(4, '\0'));
+}
+
+TEST(FileDesc, Debug) {
+  io::pipe::Pipe p = make_pipe();
+  quon::i32 raw = p.reader.as_raw_fd();
+  using quon::core::fmt::format_args::arg;
+  quon::core::fmt::format_args::Args<"{:?}"> m{arg(&p.reader.as_inner(), quon::std::sys::fd::unix::debug_file_desc)};
+  quon::String text = quon::alloc::fmt::format::format_inner(m.get());
+  EXPECT_EQ(::std::string(text.as_str().ptr, text.as_str().len),
+            "FileDesc(OwnedFd { fd: " + ::std::to_string(raw) + " })");
 }
 
 TEST(FileDesc, MinusOneIsRefused) {
