@@ -30,6 +30,7 @@ namespace quon::std::io::buffered::bufreader {
 using core::io::BorrowedBuf;
 using core::io::BorrowedCursor;
 using read::DEFAULT_BUF_SIZE;
+using read::IoSliceMut;
 
 // The storage of a BufReader and its three counters.
 class Buffer {
@@ -176,6 +177,33 @@ class BufReader {
     cursor.append(Slice<const u8>{a.ptr, n});
     consume(n);
     return Ok();
+  }
+
+  // The bypass rule over the slices' total length; served from the buffer, the unread bytes
+  // fill the slices in order.
+  Result<usize> read_vectored(Slice<IoSliceMut> bufs) {
+    usize total = 0;
+    for (const IoSliceMut& b : bufs) total += b.len;
+    if (buf_.pos() == buf_.filled() && total >= capacity()) {
+      buf_.discard();
+      if constexpr (requires { inner_.read_vectored(bufs); }) {
+        return inner_.read_vectored(bufs);
+      } else {
+        return read::default_read_vectored(inner_, bufs);
+      }
+    }
+    Result<Slice<const u8>> avail = fill_buf();
+    if (avail.is_err()) return Err(static_cast<Error&&>(avail.err()));
+    Slice<const u8> a = avail.value();
+    usize copied = 0;
+    for (IoSliceMut& b : bufs) {
+      if (copied == a.len) break;
+      usize n = a.len - copied < b.len ? a.len - copied : b.len;
+      if (n != 0) __builtin_memcpy(b.base, a.ptr + copied, n);
+      copied += n;
+    }
+    consume(copied);
+    return Ok(copied);
   }
 
   Result<Unit> read_exact(Slice<u8> dst) {

@@ -131,6 +131,14 @@ TEST(BorrowedBuf, CountsFilledAndInitialisedBytes) {
   EXPECT_EQ(cap.caught_text([&] { c.advance(11); }), "a reader reported 11 bytes read into a buffer with room for 10");
 }
 
+TEST(ReadToEnd, APanickingReaderLeavesTheBytesReadBefore) {
+  quon::test::PanicCapture cap;
+  ScriptedReader r{{data("abc"), interrupted(), data("def"), panics()}};
+  Vec<u8> v;
+  EXPECT_EQ(cap.caught_text([&] { (void)read::read_to_end(r, v); }), "scripted panic");
+  EXPECT_EQ(str(v), "abcdef");
+}
+
 TEST(ReadToEnd, AReaderClaimingMoreThanItsBufferPanics) {
   quon::test::PanicCapture cap;
   ScriptedReader r{{overreport(1)}};

@@ -223,6 +223,27 @@ TEST(BufReader, LargeReadsBypassAnEmptyBuffer) {
   EXPECT_EQ(r2.get_ref().calls, (::std::vector<size_t>{16}));
 }
 
+TEST(BufReader, VectoredReadsFillTheSlicesInOrderOrBypass) {
+  BufReader<ScriptedReader> r(8, ScriptedReader{{data("abcdefgh"), data("0123456789")}});
+  u8 a[3], b[10];
+  quon::std::io::read::IoSliceMut small[2] = {quon::std::io::read::IoSliceMut::of(Slice<u8>{a, 3}),
+                                              quon::std::io::read::IoSliceMut::of(Slice<u8>{b, 2})};
+  io::Result<usize> n = r.read_vectored(Slice<quon::std::io::read::IoSliceMut>{small, 2});
+  ASSERT_TRUE(n.is_ok());
+  EXPECT_EQ(n.value(), 5u);
+  EXPECT_EQ(::std::string(reinterpret_cast<char*>(a), 3) + ::std::string(reinterpret_cast<char*>(b), 2), "abcde");
+  EXPECT_EQ(str(r.buffer()), "fgh");
+  // Drained, then at least the capacity in total: straight to the reader.
+  u8 rest[3];
+  ASSERT_TRUE(r.read(Slice<u8>{rest, 3}).is_ok());
+  quon::std::io::read::IoSliceMut big[2] = {quon::std::io::read::IoSliceMut::of(Slice<u8>{a, 3}),
+                                            quon::std::io::read::IoSliceMut::of(Slice<u8>{b, 10})};
+  io::Result<usize> m = r.read_vectored(Slice<quon::std::io::read::IoSliceMut>{big, 2});
+  ASSERT_TRUE(m.is_ok());
+  EXPECT_EQ(m.value(), 3u);  // the reader fills the first non-empty slice
+  EXPECT_EQ(r.get_ref().calls, (::std::vector<size_t>{8, 3}));
+}
+
 TEST(BufReader, ReadUntilAcrossFillsKeepsBytesBeforeAnError) {
   BufReader<ScriptedReader> r(4, ScriptedReader{{data("ab"), interrupted(), data("cd\nef"), os_error(EIO)}});
   Vec<u8> v;
