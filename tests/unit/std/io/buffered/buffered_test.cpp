@@ -155,6 +155,37 @@ TEST(BufWriter, DropFlushesAndIntoInnerReportsAFailedFlush) {
   EXPECT_EQ(str(back.buffer()), "data");
 }
 
+using quon::std::io::write::IoSlice;
+Slice<IoSlice> slices(::std::vector<IoSlice>& v) { return Slice<IoSlice>{v.data(), v.size()}; }
+
+TEST(BufWriter, VectoredWritesBufferUntilTheTotalReachesTheCapacity) {
+  BufWriter<Vec<u8>> w(8, Vec<u8>());
+  ::std::vector<IoSlice> small = {IoSlice::of(bytes("ab")), IoSlice::of(bytes("cd"))};
+  io::Result<usize> n = w.write_vectored(slices(small));
+  ASSERT_TRUE(n.is_ok());
+  EXPECT_EQ(n.value(), 4u);
+  EXPECT_EQ(w.get_ref().len(), 0u);
+  // The running total passes the spare room with bytes buffered: they go first, then all the
+  // slices in one vectored call.
+  ::std::vector<IoSlice> big = {IoSlice::of(bytes("efgh")), IoSlice::of(bytes("ijkl"))};
+  io::Result<usize> m = w.write_vectored(slices(big));
+  ASSERT_TRUE(m.is_ok());
+  EXPECT_EQ(m.value(), 8u);
+  EXPECT_EQ(str(w.get_ref()), "abcdefghijkl");
+  EXPECT_EQ(w.buffer().len, 0u);
+}
+
+TEST(LineWriter, VectoredWritesPushOutUpToTheLastSliceWithANewline) {
+  LineWriter<Vec<u8>> w{Vec<u8>()};
+  ::std::vector<IoSlice> parts = {IoSlice::of(bytes("a")), IoSlice::of(bytes("b\n")), IoSlice::of(bytes("")),
+                                  IoSlice::of(bytes("c"))};
+  io::Result<usize> n = w.write_vectored(slices(parts));
+  ASSERT_TRUE(n.is_ok());
+  EXPECT_EQ(n.value(), 4u);
+  EXPECT_EQ(str(w.get_ref()), "ab\n");
+  EXPECT_EQ(str(w.buffer()), "c");
+}
+
 TEST(LineWriter, CompletedLinesGoOutAtOnceTheRestWaits) {
   LineWriter<ScriptedWriter> w(ScriptedWriter{});
   ASSERT_TRUE(w.write(bytes("abc")).is_ok());
