@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Installs what building and testing the library needs on a Debian 12 x86-64 machine:
-# the multilib compiler, CMake, Ninja, and the i386 builds of GoogleTest, Google Benchmark
-# and {fmt} (the benchmark peer), and pkg-config for the install test. Skips whatever is
-# already present.
+# Installs what building and testing the library needs on a Debian 12 x86-64 machine.
+# Skips whatever is already present.
+#
+#   install-deps.sh [group...]
+#
+# The base group is always installed: the multilib compiler, CMake, Ninja, and the i386
+# builds of GoogleTest, Google Benchmark and {fmt} (the benchmark peer), and pkg-config for
+# the install test. Optional groups:
+#   fuzz      clang 16 and its runtimes (libFuzzer, ASan and UBSan for i386): scripts/fuzz.sh
+#             and the fuzz.smoke test that scripts/test.sh runs
+#   sanitize  g++'s 32-bit ASan and UBSan runtimes: scripts/sanitize.sh
+#   valgrind  valgrind (memcheck, DRD): scripts/valgrind.sh, scripts/races.sh
+#   races     the x86-64 compiler and its ThreadSanitizer runtime: scripts/races.sh
 set -euo pipefail
 
 need_arch=0
@@ -10,6 +19,18 @@ dpkg --print-foreign-architectures | grep -qx i386 || need_arch=1
 
 pkgs=(g++-multilib cmake ninja-build python3 libgtest-dev:i386 libgmock-dev:i386
       libbenchmark-dev:i386 libfmt-dev:i386 binutils pkgconf)
+for group in "$@"; do
+  case "$group" in
+    base) ;;
+    fuzz) pkgs+=(clang-16 libclang-rt-16-dev) ;;
+    sanitize) pkgs+=(lib32asan8 lib32ubsan1) ;;
+    valgrind) pkgs+=(valgrind libc6-dbg:i386) ;;
+    races) pkgs+=(g++ libtsan2 valgrind libc6-dbg:i386) ;;
+    *) echo "install-deps: unknown group '$group' (base, fuzz, sanitize, valgrind, races)" >&2
+       exit 2 ;;
+  esac
+done
+
 missing=()
 for p in "${pkgs[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

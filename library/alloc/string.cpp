@@ -64,6 +64,14 @@ core::fmt::Result display_string(const void* self, core::fmt::Formatter* f) {
   return f->pad(static_cast<const String*>(self)->as_str());
 }
 
+core::str::pattern::StrSearcher into_searcher(const String* needle, Str haystack) {
+  return core::str::pattern::StrSearcher::new_(haystack, needle->as_str());
+}
+
+core::fmt::Result debug_string(const void* self, core::fmt::Formatter* f) {
+  return core::fmt::write_str_debug(static_cast<const String*>(self)->as_str(), f);
+}
+
 
 
 namespace {

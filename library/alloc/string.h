@@ -21,6 +21,7 @@
 #include "core/slice.h"
 #include "core/str.h"
 #include "core/str/error.h"
+#include "core/str/pattern.h"
 #include "core/types.h"
 
 namespace quon::alloc::borrow {
@@ -140,6 +141,14 @@ QUON_EXPORT extern const core::fmt::WriteVTable STRING_WRITE_VTABLE;
 // Display of a `String`: as the text it holds (padding applies).
 QUON_EXPORT core::fmt::Result display_string(const void* self /* String* */,
                                              core::fmt::Formatter* f);
+
+// Debug of a `String`: the Debug of the text it holds (quoted, escaped, unpadded).
+QUON_EXPORT core::fmt::Result debug_string(const void* self /* String* */,
+                                           core::fmt::Formatter* f);
+
+// `<&String as Pattern>::into_searcher`: the substring searcher for the string's text,
+// the same as for a string slice needle.
+QUON_EXPORT core::str::pattern::StrSearcher into_searcher(const String* needle, Str haystack);
 
 // Display of the errors: as the Utf8Error it carries / "invalid utf-16: lone surrogate found"
 // (padded).

@@ -3,7 +3,7 @@
 namespace quon::core::alloc {
 
 fmt::Result display_alloc_error(const void*, fmt::Formatter* f) {
-  return f->write_str(ALLOC_ERROR_TEXT);
+  return f->pad(ALLOC_ERROR_TEXT);
 }
 
 }  // namespace quon::core::alloc

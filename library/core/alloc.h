@@ -16,7 +16,7 @@ struct AllocError {};
 // The common start of every allocation-failure text.
 inline constexpr Str ALLOC_ERROR_TEXT = Str::lit("memory allocation failed");
 
-// Display: "memory allocation failed" (raw text, no padding).
+// Display: "memory allocation failed", padded like any text (width, fill, precision).
 QUON_EXPORT fmt::Result display_alloc_error(const void* self /* AllocError* */, fmt::Formatter* f);
 
 }  // namespace quon::core::alloc

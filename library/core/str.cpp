@@ -17,16 +17,6 @@ using fmt::format_args::Args;
 // How much of the string a slicing message shows.
 constexpr usize MAX_DISPLAY_LENGTH = 256;
 
-// A character as Debug shows it: quoted, with the quote character escaped.
-fmt::Result debug_char_quoted(const void* c, fmt::Formatter* f) {
-  u32 ch = *static_cast<const u32*>(c);
-  if (f->write_char('\'') != fmt::Result::Ok) return fmt::Result::Err;
-  char_::EscapeDebug e =
-      char_::methods::escape_debug_ext(ch, char_::methods::EscapeDebugExtArgs{true, true, false});
-  if (e.inner().write_to(f) != fmt::Result::Ok) return fmt::Result::Err;
-  return f->write_char('\'');
-}
-
 }  // namespace
 
 void slice_error_fail(Str s, usize begin, usize end, const Location* location) {
@@ -57,7 +47,7 @@ void slice_error_fail_rt(Str s, usize begin, usize end, const Location* location
   u32 ch = *validations::next_code_point(&p, s.bytes() + s.len);
   usize char_end = char_start + char_::methods::len_utf8(ch);
   Args<"byte index {} is not a char boundary; it is inside {:?} (bytes {:?}..{:?}) of `{}`{}"> m{
-      arg(&index, fmt::num::display_usize), arg(&ch, debug_char_quoted),
+      arg(&index, fmt::num::display_usize), arg(&ch, fmt::debug_char),
       arg(&char_start, fmt::num::display_usize), arg(&char_end, fmt::num::display_usize),
       arg(&shown, fmt::display_str), arg(&ellipsis, fmt::display_str)};
   panicking::panic_fmt(m.get(), location);

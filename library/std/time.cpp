@@ -1,5 +1,6 @@
 #include "std/time.h"
 
+#include "core/fmt/builders.h"
 #include "core/fmt/num.h"
 #include "core/panic/location.h"
 #include "core/panicking.h"
@@ -15,21 +16,10 @@ constexpr Str LATER_THAN_SELF = "second time provided was later than self"_s;
 using sys::pal::unix::time::MONOTONIC;
 using sys::pal::unix::time::REALTIME;
 
-// "<name> { tv_sec: <i64>, tv_nsec: <u32> }"; the struct builders are not here yet, and
-// this is their output with default options.
 core::fmt::Result debug_timespec(Str name, const Timespec& t, core::fmt::Formatter* f) {
-  using core::fmt::Result;
-  char buf[core::fmt::num::U64_DECIMAL_DIGITS + 1];
-  if (f->write_str(name) == Result::Err) return Result::Err;
-  if (f->write_str(" { tv_sec: "_s) == Result::Err) return Result::Err;
-  if (t.tv_sec < 0 && f->write_str("-"_s) == Result::Err) return Result::Err;
-  u64 mag = t.tv_sec < 0 ? u64(0) - u64(t.tv_sec) : u64(t.tv_sec);
-  if (f->write_str(core::fmt::num::u64_fmt(mag, buf, sizeof buf)) == Result::Err)
-    return Result::Err;
-  if (f->write_str(", tv_nsec: "_s) == Result::Err) return Result::Err;
-  if (f->write_str(core::fmt::num::u32_fmt(t.tv_nsec, buf, sizeof buf)) == Result::Err)
-    return Result::Err;
-  return f->write_str(" }"_s);
+  return f->debug_struct_field2_finish(
+      name, "tv_sec"_s, core::fmt::debug_ref<core::fmt::num::debug_i64>(&t.tv_sec), "tv_nsec"_s,
+      core::fmt::debug_ref<core::fmt::num::debug_u32>(&t.tv_nsec));
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ TEST(StackOverflow, DeathTable) {
       {{"thread", "worker"}, SIGABRT, "worker", nullptr},
       {{"thread", "-"}, SIGABRT, "<unknown>", nullptr},
       {{"null"}, SIGSEGV, nullptr, ""},
-      // The handler returns from a SIGSEGV that is not a fault with the default restored:
-      // the first is absorbed, the second ends the process.
-      {{"kill"}, SIGSEGV, nullptr, "absorbed\n"},
+      // A SIGSEGV sent with kill is no fault: the handler hands it back to the default
+      // action, and the first one ends the process.
+      {{"kill"}, SIGSEGV, nullptr, ""},
       // The program's own handlers stay; with no alternate stack, the overflow cannot even
       // be delivered to them.
       {{"preinstalled"}, SIGSEGV, nullptr, "altstack:0 bus:0\n"},

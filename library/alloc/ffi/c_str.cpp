@@ -2,6 +2,7 @@
 
 #include "alloc/alloc.h"
 #include "alloc/raw_vec.h"
+#include "core/fmt/builders.h"
 #include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/slice/memchr.h"
@@ -76,6 +77,18 @@ char* CString::into_raw() && {
   return p;
 }
 
+boxed::Box<CStr> CString::into_boxed_c_str() && {
+  boxed::Box<CStr> b(ptr_, len_);
+  ptr_ = nullptr;
+  return b;
+}
+
+CString into_c_string(boxed::Box<CStr> b) {
+  CString c(b.ptr_, b.len_);
+  b.ptr_ = nullptr;
+  return c;
+}
+
 Vec<u8> CString::into_bytes() && {
   Vec<u8> v = ::std::move(*this).into_bytes_with_nul();
   v.set_len(v.len() - 1);
@@ -119,20 +132,12 @@ core::fmt::Result display_nul_error(const void* e, core::fmt::Formatter* f) {
 }
 
 core::fmt::Result debug_nul_error(const void* e, core::fmt::Formatter* f) {
-  using core::fmt::Result;
   const NulError* err = static_cast<const NulError*>(e);
   usize pos = err->nul_position();
-  core::fmt::format_args::Args<"NulError({}, ["> head{
-      core::fmt::format_args::arg(&pos, core::fmt::num::display_usize)};
-  if (f->write_fmt(head.get()) != Result::Ok) return Result::Err;
-  Slice<const u8> b = err->bytes();
-  for (usize i = 0; i < b.len; ++i) {
-    u32 v = b.ptr[i];
-    if (i > 0 && f->write_str(", "_s) != Result::Ok) return Result::Err;
-    core::fmt::format_args::Args<"{}"> m{core::fmt::format_args::arg(&v, core::fmt::num::display_u32)};
-    if (f->write_fmt(m.get()) != Result::Ok) return Result::Err;
-  }
-  return f->write_str("])"_s);
+  Slice<const u8> bytes = err->bytes();
+  return f->debug_tuple_field2_finish("NulError"_s,
+                                      core::fmt::debug_ref<core::fmt::num::debug_usize>(&pos),
+                                      core::fmt::debug_ref<core::fmt::debug_u8_slice>(&bytes));
 }
 
 core::fmt::Result display_from_vec_with_nul_error(const void* e, core::fmt::Formatter* f) {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "alloc/borrow.h"
+#include "alloc/boxed.h"
 #include "alloc/string.h"
 #include "alloc/vec.h"
 #include "core/export.h"
@@ -25,6 +26,58 @@
 #include "core/str.h"
 #include "core/str/error.h"
 #include "core/types.h"
+
+namespace quon::alloc::boxed {
+template <>
+class Box<core::ffi::c_str::CStr>;
+}  // namespace quon::alloc::boxed
+
+namespace quon::alloc::ffi::c_str {
+class CString;
+QUON_EXPORT CString into_c_string(boxed::Box<core::ffi::c_str::CStr> b);
+}  // namespace quon::alloc::ffi::c_str
+
+namespace quon::alloc::boxed {
+
+// `Box<CStr>`: an owned C string in a block of exactly its bytes and the NUL, the block a
+// `CString` holds; `CString::into_boxed_c_str` and `into_c_string` move it between the two
+// unchanged. Dropping it frees the block (size length + 1, alignment 1).
+template <>
+class Box<core::ffi::c_str::CStr> {
+ public:
+  Box(Box&& o) noexcept : ptr_(o.ptr_), len_(o.len_) { o.ptr_ = nullptr, o.len_ = 0; }
+  Box& operator=(Box&& o) noexcept {
+    if (this != &o) {
+      release();
+      ptr_ = o.ptr_, len_ = o.len_;
+      o.ptr_ = nullptr, o.len_ = 0;
+    }
+    return *this;
+  }
+  Box(const Box&) = delete;
+  Box& operator=(const Box&) = delete;
+  ~Box() { release(); }
+
+  core::ffi::c_str::CStr as_c_str() const {
+    return core::ffi::c_str::CStr::from_bytes_with_nul_unchecked(Slice<const u8>{ptr_, len_});
+  }
+  const char* as_ptr() const { return reinterpret_cast<const char*>(ptr_); }
+
+ private:
+  friend class ffi::c_str::CString;
+  friend ffi::c_str::CString ffi::c_str::into_c_string(Box b);
+  Box(u8* p, usize len) : ptr_(p), len_(len) {}
+  void release() {
+    if (ptr_ != nullptr) __quon_dealloc(ptr_, len_, 1);
+    ptr_ = nullptr;
+  }
+
+  u8* ptr_;
+  usize len_;  // with the NUL
+};
+static_assert(sizeof(Box<core::ffi::c_str::CStr>) == 8);
+
+}  // namespace quon::alloc::boxed
 
 namespace quon::alloc::ffi::c_str {
 
@@ -103,12 +156,15 @@ class QUON_EXPORT CString {
   // The bytes without the NUL (capacity stays length + 1) / the whole block.
   Vec<u8> into_bytes() &&;
   Vec<u8> into_bytes_with_nul() &&;
+  // The block as a `Box<CStr>`, unchanged (`into_c_string` moves it back).
+  boxed::Box<CStr> into_boxed_c_str() &&;
   // The bytes as a String when they are UTF-8, else the C string back with the reason.
   core::result::Result<string::String, IntoStringError> into_string() &&;
 
  private:
   CString(u8* p, usize len) : ptr_(p), len_(len) {}
   void release();
+  friend CString into_c_string(boxed::Box<CStr> b);
 
   u8* ptr_;
   usize len_;  // with the NUL
@@ -128,6 +184,8 @@ class QUON_EXPORT IntoStringError {
   core::str::error::Utf8Error error_;
 };
 
+// `CStr::into_c_string`: the boxed C string as a `CString`, the block unchanged.
+QUON_EXPORT CString into_c_string(boxed::Box<CStr> b);
 // `CStr::to_owned`: a copy including the NUL. `clone_into` reuses the target's block.
 QUON_EXPORT CString to_owned(CStr s);
 QUON_EXPORT void clone_into(CStr s, CString* target);

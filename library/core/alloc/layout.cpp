@@ -7,7 +7,7 @@ constexpr Str LAYOUT_ERROR_TEXT = "invalid parameters to Layout::from_size_align
 }
 
 fmt::Result display_layout_error(const void*, fmt::Formatter* f) {
-  return f->write_str(LAYOUT_ERROR_TEXT);
+  return f->pad(LAYOUT_ERROR_TEXT);
 }
 
 }  // namespace quon::core::alloc::layout

@@ -40,7 +40,7 @@ static_assert(::std::is_trivially_copyable_v<Layout>);
 // The parameters given to a layout constructor were invalid.
 struct LayoutError {};
 
-// Display: "invalid parameters to Layout::from_size_align" (raw text, no padding).
+// Display: "invalid parameters to Layout::from_size_align", padded like any text.
 QUON_EXPORT fmt::Result display_layout_error(const void* self /* LayoutError* */,
                                              fmt::Formatter* f);
 

@@ -1,6 +1,7 @@
 #include "core/ffi/c_str.h"
 
 #include "core/bstr.h"
+#include "core/fmt/builders.h"
 #include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/slice/memchr.h"
@@ -45,6 +46,18 @@ fmt::Result display_from_bytes_with_nul_error(const void* e, fmt::Formatter* f) 
   fmt::format_args::Args<"data provided contains an interior nul byte at byte position {}"> m{
       fmt::format_args::arg(&err->position, fmt::num::display_usize)};
   return f->write_fmt(m.get());
+}
+
+fmt::Result debug_from_bytes_with_nul_error(const void* e, fmt::Formatter* f) {
+  const FromBytesWithNulError* err = static_cast<const FromBytesWithNulError*>(e);
+  if (err->kind == FromBytesWithNulError::Kind::NotNulTerminated)
+    return f->write_str("NotNulTerminated"_s);
+  return f->debug_struct_field1_finish("InteriorNul"_s, "position"_s,
+                                       fmt::debug_ref<fmt::num::debug_usize>(&err->position));
+}
+
+fmt::Result debug_from_bytes_until_nul_error(const void*, fmt::Formatter* f) {
+  return f->debug_struct("FromBytesUntilNulError"_s).finish();
 }
 
 fmt::Result display_from_bytes_until_nul_error(const void*, fmt::Formatter* f) {

@@ -61,6 +61,10 @@ QUON_EXPORT fmt::Result debug_c_str(const void* c /* CStr* */, fmt::Formatter* f
 // "data provided contains an interior nul byte at byte position {}" / "data provided is not
 // nul terminated" (not padded).
 QUON_EXPORT fmt::Result display_from_bytes_with_nul_error(const void* e, fmt::Formatter* f);
+// Debug, the shapes of the two cases and of the field-less error: "InteriorNul { position:
+// 3 }", "NotNulTerminated", "FromBytesUntilNulError".
+QUON_EXPORT fmt::Result debug_from_bytes_with_nul_error(const void* e, fmt::Formatter* f);
+QUON_EXPORT fmt::Result debug_from_bytes_until_nul_error(const void* e, fmt::Formatter* f);
 // "data provided does not contain a nul" (padded).
 QUON_EXPORT fmt::Result display_from_bytes_until_nul_error(const void* e, fmt::Formatter* f);
 

@@ -437,3 +437,14 @@ Result Formatter::debug_tuple_fields_finish(Str name, Slice<const DebugRef> valu
 }
 
 }  // namespace quon::core::fmt
+
+namespace quon::core::fmt {
+
+Result debug_u8_slice(const void* s, Formatter* f) {
+  const Slice<const u8>* bytes = static_cast<const Slice<const u8>*>(s);
+  DebugList list = f->debug_list();
+  for (usize i = 0; i < bytes->len; ++i) list.entry(debug_ref<num::debug_u8>(bytes->ptr + i));
+  return list.finish();
+}
+
+}  // namespace quon::core::fmt

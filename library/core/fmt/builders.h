@@ -135,6 +135,20 @@ extern const WriteVTable PAD_ADAPTER_WRITE_VTABLE;
 }  // namespace quon::core::fmt::builders
 
 namespace quon::core::fmt {
+
+// The table that formats a T with `Fmt`, one constant per pair, and an entry over a value
+// (borrowed: the value must outlive the builder call):
+//   s.field("len"_s, debug_ref<num::debug_usize>(&len));
+template <class T, Result (*Fmt)(const void*, Formatter*)>
+inline constexpr FmtVTable FMT_VTABLE_OF{dynamic::header_of<T>(), Fmt};
+template <Result (*Fmt)(const void*, Formatter*), class T>
+DebugRef debug_ref(const T* value) {
+  return DebugRef{const_cast<T*>(value), &FMT_VTABLE_OF<T, Fmt>};
+}
+
+// Debug of a byte slice (`Slice<const u8>`): a list of the bytes in decimal, "[97, 0, 98]".
+QUON_EXPORT Result debug_u8_slice(const void* s /* Slice<const u8>* */, Formatter* f);
+
 using builders::DebugList;
 using builders::DebugMap;
 using builders::DebugSet;

@@ -194,6 +194,16 @@ inline Result write(WriteRef sink, const Arguments* args) {
 QUON_EXPORT Result display_str(const void* s /* Str* */, Formatter* f);
 QUON_EXPORT Result display_char(const void* c /* u32* */, Formatter* f);
 QUON_EXPORT Result display_bool(const void* b /* bool* */, Formatter* f);
+// Debug of text: quoted and escaped (the escape of `core::char::methods::escape_debug_ext`),
+// written straight to the sink (width, precision and fill do not apply). A string escapes
+// the double quote, a character the single quote; both escape grapheme extenders above
+// U+02FF so that a combining mark stays visible. Runs that need no escape go out in one
+// write each. Core code that has a `Str` or a character at hand calls `write_str_debug` /
+// `write_char_debug`.
+QUON_EXPORT Result debug_str(const void* s /* Str* */, Formatter* f);
+QUON_EXPORT Result debug_char(const void* c /* u32* */, Formatter* f);
+Result write_str_debug(Str s, Formatter* f);
+Result write_char_debug(u32 c, Formatter* f);
 // Debug of bool is its Display; Debug of the unit value pads "()".
 QUON_EXPORT Result debug_bool(const void* b /* bool* */, Formatter* f);
 QUON_EXPORT Result debug_unit(const void* u, Formatter* f);

@@ -39,12 +39,19 @@ namespace quon {
 using core::panic::Location;
 }
 
+// The column of the macro's use. g++ answers through `source_location`; the clang of the
+// fuzz build has no `source_location` in these standard headers, but a column builtin.
+#if defined(__clang__) && !__has_builtin(__builtin_source_location)
+#define QUON_COLUMN_ __builtin_COLUMN()
+#else
+#define QUON_COLUMN_ ::std::source_location::current().column()
+#endif
+
 // A pointer to a static `Location` of this source line. The build maps source paths to
 // repository-relative ones ("library/core/...").
 #define QUON_HERE                                                                        \
   ([]() -> const ::quon::core::panic::Location* {                                        \
     static constexpr ::quon::core::panic::Location loc{                                  \
-        ::quon::Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__,                             \
-        ::std::source_location::current().column()};                                     \
+        ::quon::Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__, QUON_COLUMN_};             \
     return &loc;                                                                         \
   }())

@@ -1,6 +1,7 @@
 #include "core/str/lossy.h"
 
 #include "core/char/methods.h"
+#include "core/fmt/builders.h"
 #include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/str/validations.h"
@@ -94,11 +95,9 @@ fmt::Result debug_lossy(const void* d, fmt::Formatter* f) {
 }
 
 fmt::Result debug_utf8_chunks(const void* c, fmt::Formatter* f) {
-  using fmt::Result;
-  if (f->write_str("Utf8Chunks { source: "_s) != Result::Ok) return Result::Err;
-  if (write_lossy_debug(static_cast<const Utf8Chunks*>(c)->remaining(), f) != Result::Ok)
-    return Result::Err;
-  return f->write_str(" }"_s);
+  Debug source{static_cast<const Utf8Chunks*>(c)->remaining()};
+  return f->debug_struct_field1_finish("Utf8Chunks"_s, "source"_s,
+                                       fmt::debug_ref<debug_lossy>(&source));
 }
 
 }  // namespace quon::core::str::lossy

@@ -1,5 +1,7 @@
 #include "std/sync/barrier.h"
 
+#include "core/fmt/builders.h"
+
 namespace quon::std::sync::barrier {
 
 BarrierWaitResult Barrier::wait() {
@@ -20,13 +22,13 @@ BarrierWaitResult Barrier::wait() {
 }
 
 core::fmt::Result debug_barrier(const void*, core::fmt::Formatter* f) {
-  return f->write_str("Barrier { .. }"_s);
+  return f->debug_struct("Barrier"_s).finish_non_exhaustive();
 }
 
 core::fmt::Result debug_barrier_wait_result(const void* r, core::fmt::Formatter* f) {
-  return f->write_str(static_cast<const BarrierWaitResult*>(r)->is_leader
-                          ? "BarrierWaitResult { is_leader: true }"_s
-                          : "BarrierWaitResult { is_leader: false }"_s);
+  const bool* is_leader = &static_cast<const BarrierWaitResult*>(r)->is_leader;
+  return f->debug_struct_field1_finish("BarrierWaitResult"_s, "is_leader"_s,
+                                       core::fmt::debug_ref<core::fmt::debug_bool>(is_leader));
 }
 
 }  // namespace quon::std::sync::barrier

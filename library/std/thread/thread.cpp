@@ -1,6 +1,7 @@
 #include "std/thread/thread.h"
 
 #include "alloc/alloc.h"
+#include "core/fmt/builders.h"
 #include "core/fmt/num.h"
 #include "core/panic/location.h"
 #include "core/result/unwrap_failed.h"
@@ -20,19 +21,11 @@ struct NulError {
 };
 
 core::fmt::Result debug_nul_error(const void* v, core::fmt::Formatter* f) {
-  using core::fmt::Result;
   auto* e = static_cast<const NulError*>(v);
-  char buf[core::fmt::num::U32_DECIMAL_DIGITS];
-  if (f->write_str("NulError("_s) == Result::Err) return Result::Err;
-  if (f->write_str(core::fmt::num::u32_fmt(u32(e->position), buf, sizeof buf)) == Result::Err)
-    return Result::Err;
-  if (f->write_str(", ["_s) == Result::Err) return Result::Err;
-  for (usize i = 0; i < e->bytes.len; ++i) {
-    if (i > 0 && f->write_str(", "_s) == Result::Err) return Result::Err;
-    Str d = core::fmt::num::u32_fmt(u8(e->bytes.ptr[i]), buf, sizeof buf);
-    if (f->write_str(d) == Result::Err) return Result::Err;
-  }
-  return f->write_str("])"_s);
+  Slice<const u8> bytes{e->bytes.bytes(), e->bytes.len};
+  return f->debug_tuple_field2_finish(
+      "NulError"_s, core::fmt::debug_ref<core::fmt::num::debug_usize>(&e->position),
+      core::fmt::debug_ref<core::fmt::debug_u8_slice>(&bytes));
 }
 
 constexpr core::fmt::FmtVTable NUL_ERROR_DEBUG{
@@ -132,23 +125,31 @@ void Thread::unpark_inner(Inner* inner) {
     sys::pal::unix::futex::futex_wake(&inner->parker);
 }
 
+namespace {
+
+core::fmt::Result debug_thread_id(const void* id, core::fmt::Formatter* f) {
+  u64 v = static_cast<const ThreadId*>(id)->as_u64();
+  return f->debug_tuple_field1_finish("ThreadId"_s,
+                                      core::fmt::debug_ref<core::fmt::num::debug_u64>(&v));
+}
+
+core::fmt::Result debug_name(const void* n, core::fmt::Formatter* f) {
+  const Option<Str>* name = static_cast<const Option<Str>*>(n);
+  if (name->is_none()) return f->write_str("None"_s);
+  return f->debug_tuple_field1_finish("Some"_s,
+                                      core::fmt::debug_ref<core::fmt::debug_str>(&**name));
+}
+
+}  // namespace
+
 core::fmt::Result debug_thread(const void* t, core::fmt::Formatter* f) {
-  using core::fmt::Result;
   auto* th = static_cast<const Thread*>(t);
-  char buf[core::fmt::num::U64_DECIMAL_DIGITS];
-  if (f->write_str("Thread { id: ThreadId("_s) == Result::Err) return Result::Err;
-  if (f->write_str(core::fmt::num::u64_fmt(th->id().as_u64(), buf, sizeof buf)) == Result::Err)
-    return Result::Err;
-  if (f->write_str("), name: "_s) == Result::Err) return Result::Err;
+  ThreadId id = th->id();
   Option<Str> name = th->name();
-  if (name.is_none()) {
-    if (f->write_str("None"_s) == Result::Err) return Result::Err;
-  } else {
-    if (f->write_str("Some(\""_s) == Result::Err) return Result::Err;
-    if (f->write_str(*name) == Result::Err) return Result::Err;
-    if (f->write_str("\")"_s) == Result::Err) return Result::Err;
-  }
-  return f->write_str(", .. }"_s);
+  core::fmt::DebugStruct s = f->debug_struct("Thread"_s);
+  s.field("id"_s, core::fmt::debug_ref<debug_thread_id>(&id))
+      ->field("name"_s, core::fmt::debug_ref<debug_name>(&name));
+  return s.finish_non_exhaustive();
 }
 
 }  // namespace quon::std::thread::thread

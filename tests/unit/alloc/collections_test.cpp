@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// First: its using-directives must not meet quon::Result.
+#include "support/test_sink.h"
+
 #include <string>
 
 #include "alloc/fmt/format.h"
@@ -36,6 +39,20 @@ TEST(AllocDisplay, ErrorTexts) {
             "memory allocation failed");
   EXPECT_EQ(display(&core::alloc::layout::display_layout_error, core::alloc::layout::LayoutError{}),
             "invalid parameters to Layout::from_size_align");
+  // The two small error types pad their text; TryReserveError's longer texts do not.
+  EXPECT_EQ(quon_test::format_with(&core::alloc::display_alloc_error, core::alloc::AllocError{},
+                                   {.align = quon::core::fmt::Alignment::Center, .width = 28}),
+            "  memory allocation failed  ");
+  EXPECT_EQ(quon_test::format_with(&core::alloc::display_alloc_error, core::alloc::AllocError{},
+                                   {.precision = 6}),
+            "memory");
+  EXPECT_EQ(quon_test::format_with(&core::alloc::layout::display_layout_error,
+                                   core::alloc::layout::LayoutError{}, {.fill = '*', .width = 50}),
+            "invalid parameters to Layout::from_size_align*****");
+  EXPECT_EQ(quon_test::format_with(&alloc::collections::display_try_reserve_error,
+                                   TryReserveError::capacity_overflow(), {.width = 200})
+                .size(),
+            88u);
 }
 
 TEST(Layout, SizeAlignValidity) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "alloc/fmt/format.h"
 #include "core/fmt/format_args.h"
@@ -87,6 +88,28 @@ TEST(String, DisplayPadsLikeText) {
   core::fmt::format_args::Args<"[{:5}]"> a{
       core::fmt::format_args::arg(&s, &alloc::string::display_string)};
   EXPECT_EQ(str(alloc::fmt::format::format_inner(a.get())), "[ab   ]");
+}
+
+TEST(String, AsPatternSearchesItsText) {
+  String needle = String::from("aba"_s);
+  Str haystack = "xabababyaba"_s;
+  core::str::pattern::StrSearcher s = alloc::string::into_searcher(&needle, haystack);
+  std::vector<std::pair<usize, usize>> found;
+  while (Option<core::str::pattern::Match> m = s.next_match()) found.emplace_back(m->start, m->end);
+  // Matches do not overlap: the one at 3, inside the first, is not reported.
+  EXPECT_EQ(found, (std::vector<std::pair<usize, usize>>{{1, 4}, {8, 11}}));
+  String empty;
+  core::str::pattern::StrSearcher e = alloc::string::into_searcher(&empty, "ab"_s);
+  usize matches = 0;
+  while (e.next_match().is_some()) ++matches;
+  EXPECT_EQ(matches, 3u);  // every boundary
+}
+
+TEST(String, DebugIsTheTextsDebugAndIgnoresWidth) {
+  String s = String::from("a\"\xC3\xA9\n"_s);
+  core::fmt::format_args::Args<"[{:8?}]"> a{
+      core::fmt::format_args::arg(&s, &alloc::string::debug_string)};
+  EXPECT_EQ(str(alloc::fmt::format::format_inner(a.get())), "[\"a\\\"\xC3\xA9\\n\"]");
 }
 
 }  // namespace

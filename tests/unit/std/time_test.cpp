@@ -91,4 +91,6 @@ TEST(SystemTime, DebugShapes) {
   Instant i{Timespec{12, 345}};
   EXPECT_EQ(format_with(quon::std::time::debug_instant, i, {}),
             "Instant { tv_sec: 12, tv_nsec: 345 }");
+  EXPECT_EQ(format_with(quon::std::time::debug_instant, i, {.alternate = true}),
+            "Instant {\n    tv_sec: 12,\n    tv_nsec: 345,\n}");
 }

@@ -8,7 +8,7 @@
 //   thread NAME|-          a thread (named NAME, or unnamed for "-") reports "tid:<n>\n"
 //                          and recurses
 //   null                   writes through a null pointer
-//   kill                   sends itself SIGSEGV twice, "absorbed\n" after the first
+//   kill                   sends itself SIGSEGV; "survived\n" only if that did not end it
 //   preinstalled           its own SIGSEGV and SIGBUS handlers before start-up,
 //   preinstalled-segv      or its own SIGSEGV handler only; reports whether the main
 //                          thread has an alternate stack and SIGBUS the library's handler,
@@ -120,7 +120,7 @@ static quon::i32 body() {
   }
   if (prog::arg_is(1, "kill")) {
     kill(getpid(), SIGSEGV);
-    prog::say(1, "absorbed\n");
+    prog::say(1, "survived\n");
     kill(getpid(), SIGSEGV);
   }
   if (prog::arg_is(1, "preinstalled") || prog::arg_is(1, "preinstalled-segv")) {

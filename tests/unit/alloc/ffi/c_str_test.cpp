@@ -23,6 +23,10 @@ std::string show(core::fmt::Result (*fn)(const void*, core::fmt::Formatter*), co
   o.width = width;
   return quon_test::format_with(fn, v, o);
 }
+template <class T>
+std::string show_pretty(core::fmt::Result (*fn)(const void*, core::fmt::Formatter*), const T& v) {
+  return quon_test::format_with(fn, v, quon_test::Opts{.alternate = true});
+}
 
 Vec<u8> vec_of(const std::vector<int>& b, usize capacity = 0) {
   Vec<u8> v = Vec<u8>::with_capacity(capacity ? capacity : b.size());
@@ -64,6 +68,8 @@ TEST(CStringNew, ExactBlockOrTheFirstNul) {
   EXPECT_EQ(show(alloc::ffi::c_str::display_nul_error, e.err(), 60),
             "nul byte found in provided data at position: 1");  // not padded
   EXPECT_EQ(show(alloc::ffi::c_str::debug_nul_error, e.err()), "NulError(1, [97, 0, 98])");
+  EXPECT_EQ(show_pretty(alloc::ffi::c_str::debug_nul_error, e.err()),
+            "NulError(\n    1,\n    [\n        97,\n        0,\n        98,\n    ],\n)");
 }
 
 TEST(CStringFromVecWithNul, TrimsToTheExactBlockOrReportsWhy) {
@@ -121,6 +127,39 @@ TEST(CStringConversions, BytesStringsAndRawPointers) {
   CString copy = alloc::ffi::c_str::to_owned(target.as_c_str());
   EXPECT_NE(copy.as_ptr(), target.as_ptr());
   EXPECT_EQ(bytes_of(copy.as_bytes_with_nul()), (std::vector<u8>{'a', 'b', 0}));
+}
+
+TEST(CStringConversions, BoxedCStrMovesTheBlockBothWays) {
+  CString c = static_cast<CString&&>(CString::new_("box"_s).value());
+  const char* block = c.as_ptr();
+  const char *boxed_ptr, *back_ptr;
+  bool boxed_text, back_text;
+  std::size_t calls_while_moving, frees;
+  void* freed = nullptr;
+  {
+    // Only the library may allocate in here: the checks come after.
+    quon_test::MallocSpy spy;
+    {
+      alloc::boxed::Box<CStr> b = static_cast<CString&&>(c).into_boxed_c_str();
+      boxed_ptr = b.as_ptr();
+      boxed_text = b.as_c_str().count_bytes() == 3 && __builtin_memcmp(b.as_ptr(), "box", 4) == 0;
+      CString back = alloc::ffi::c_str::into_c_string(static_cast<alloc::boxed::Box<CStr>&&>(b));
+      back_ptr = back.as_ptr();
+      back_text =
+          back.as_bytes_with_nul().len == 4 && __builtin_memcmp(back.as_ptr(), "box", 4) == 0;
+      calls_while_moving = spy.count();
+      alloc::boxed::Box<CStr> again = static_cast<CString&&>(back).into_boxed_c_str();
+    }
+    frees = spy.count(quon_test::AllocCall::Free);
+    if (spy.count() > 0) freed = spy[0].ptr;
+  }
+  EXPECT_EQ(boxed_ptr, block);
+  EXPECT_EQ(back_ptr, block);
+  EXPECT_TRUE(boxed_text);
+  EXPECT_TRUE(back_text);
+  EXPECT_EQ(calls_while_moving, 0u);  // no copy, no resize, nothing freed while moving
+  EXPECT_EQ(frees, 1u);               // dropping the box frees the block, once
+  EXPECT_EQ(freed, block);
 }
 
 TEST(CStr, ViewsAndTheirErrors) {

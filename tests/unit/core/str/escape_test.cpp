@@ -113,6 +113,9 @@ TEST(BytesDebug, LossyUsesUpperCaseAndByteStringLowerCase) {
             "\"\xC3\xA9\\n\\xe2\\x82\\\"\"");
   core::str::lossy::Utf8Chunks chunks(view(v));
   EXPECT_EQ(show(core::str::lossy::debug_utf8_chunks, chunks), "Utf8Chunks { source: \"a\\'\\xFF\" }");
+  EXPECT_EQ(quon_test::format_with(core::str::lossy::debug_utf8_chunks, chunks,
+                                   quon_test::Opts{.alternate = true}),
+            "Utf8Chunks {\n    source: \"a\\'\\xFF\",\n}");
 }
 
 }  // namespace

@@ -144,7 +144,8 @@ TEST(Sleep, ZeroAndDeadlinesInThePastReturnAtOnceOthersWaitLongEnough) {
 TEST(ThreadDebug, ShowsIdAndName) {
   Thread t = Thread::new_(quon::std::thread::ThreadId{42}, quon::Str::lit("io"));
   Thread u = Thread::new_(quon::std::thread::ThreadId{43}, quon::None);
-  auto render = [](const Thread& th) {
+  Thread quoted = Thread::new_(quon::std::thread::ThreadId{44}, quon::Str::lit("a\"b"));
+  auto render = [](const Thread& th, bool pretty = false) {
     struct Sink {
       std::string out;
       quon::core::fmt::Result write_str(quon::Str s) {
@@ -153,9 +154,14 @@ TEST(ThreadDebug, ShowsIdAndName) {
       }
     } sink;
     quon::core::fmt::Formatter f(quon::core::fmt::as_write(sink));
+    if (pretty) f.options.flags |= quon::core::fmt::flags::ALTERNATE;
     (void)qthread::thread::debug_thread(&th, &f);
     return sink.out;
   };
   EXPECT_EQ(render(t), "Thread { id: ThreadId(42), name: Some(\"io\"), .. }");
   EXPECT_EQ(render(u), "Thread { id: ThreadId(43), name: None, .. }");
+  EXPECT_EQ(render(quoted), "Thread { id: ThreadId(44), name: Some(\"a\\\"b\"), .. }");
+  EXPECT_EQ(render(t, true),
+            "Thread {\n    id: ThreadId(\n        42,\n    ),\n    name: Some(\n        \"io\",\n"
+            "    ),\n    ..\n}");
 }

@@ -17,11 +17,17 @@
 #include "core/panicking/panic_const.h"
 #include "std/sys/pal/unix/fatal.h"
 #include "std/sys/pal/unix/stack_overflow/thread_info.h"
-#include "std/sys/pal/unix/weak.h"
+#include "std/sys/pal/unix/symver.h"
 #include "std/sys/stdio/unix.h"
 #include "std/sys/thread/unix.h"
 
 extern "C" int __xpg_strerror_r(int errnum, char* buf, size_t buflen);
+
+// The thread-attribute queries at the versions they first had, which every supported glibc
+// defines (they moved into the C library proper in 2.34).
+QUON_GLIBC_SYMBOL_VERSION(pthread_getattr_np, "GLIBC_2.2.3");
+QUON_GLIBC_SYMBOL_VERSION(pthread_attr_getstack, "GLIBC_2.2");
+QUON_GLIBC_SYMBOL_VERSION(pthread_attr_getguardsize, "GLIBC_2.1");
 
 namespace quon::std::sys::pal::unix::stack_overflow {
 
@@ -80,39 +86,23 @@ core::fmt::Result display_os_error(const void* self, core::fmt::Formatter* f) {
   core::panicking::panic_fmt(m.get(), location);
 }
 
-// The thread-attribute queries moved into the C library proper with glibc 2.34 (before,
-// they were in its thread library, which need not be loaded). Bound at their versions
-// there, they would keep the library from loading on an older glibc; looked up instead,
-// an older glibc leaves threads without a record, and their overflows end in a plain
-// SIGSEGV.
-constinit weak::Weak<int(pthread_t, pthread_attr_t*) noexcept> GETATTR_NP{"pthread_getattr_np",
-                                                                         "GLIBC_2.32"};
-constinit weak::Weak<int(const pthread_attr_t*, void**, size_t*) noexcept> ATTR_GETSTACK{
-    "pthread_attr_getstack", "GLIBC_2.34"};
-constinit weak::Weak<int(const pthread_attr_t*, size_t*) noexcept> ATTR_GETGUARDSIZE{
-    "pthread_attr_getguardsize", "GLIBC_2.34"};
-
 // The calling thread's stack as the C library reports it: (lowest address, guard size).
 struct StackBase {
   usize lowest;
   usize guard;
 };
 Option<StackBase> current_stack(bool with_guard) {
-  auto* getattr = GETATTR_NP.get();
-  auto* getstack = ATTR_GETSTACK.get();
-  auto* getguardsize = ATTR_GETGUARDSIZE.get();
-  if (getattr == nullptr || getstack == nullptr || getguardsize == nullptr) return None;
   pthread_attr_t attr;
-  if (getattr(::pthread_self(), &attr) != 0) return None;
+  if (::pthread_getattr_np(::pthread_self(), &attr) != 0) return None;
   usize guard = 0;
   if (with_guard) {
     size_t size = 0;
-    assert_zero(getguardsize(&attr, &size), QUON_HERE);
+    assert_zero(::pthread_attr_getguardsize(&attr, &size), QUON_HERE);
     guard = size;
   }
   void* lowest = nullptr;
   size_t size = 0;
-  assert_zero(getstack(&attr, &lowest, &size), QUON_HERE);
+  assert_zero(::pthread_attr_getstack(&attr, &lowest, &size), QUON_HERE);
   assert_zero(::pthread_attr_destroy(&attr), QUON_HERE);
   return StackBase{reinterpret_cast<usize>(lowest), guard};
 }
@@ -217,6 +207,10 @@ void signal_handler(int signum, void* info, void*) {
   struct sigaction action;
   memset(&action, 0, sizeof action);
   ::sigaction(signum, &action, nullptr);
+  // A signal that another process or thread sent (kill, tgkill, sigqueue: a code of 0 or
+  // below) has no instruction to run again: returning would swallow it. Sent once more to
+  // this thread, it is delivered with the default action as soon as the handler returns.
+  if (static_cast<siginfo_t*>(info)->si_code <= 0) ::raise(signum);
 }
 
 Handler make_handler(bool is_main_thread, Option<String> thread_name) {

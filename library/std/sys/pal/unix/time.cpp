@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <time.h>
 
+#include "core/fmt/builders.h"
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
 #include "core/panic/location.h"
@@ -57,16 +58,20 @@ struct ClockError {
   i32 code;  // errno; 0 for the out-of-range nanoseconds
 };
 
+core::fmt::Result debug_invalid_data(const void*, core::fmt::Formatter* f) {
+  return f->write_str("InvalidData"_s);
+}
+
 core::fmt::Result debug_clock_error(const void* v, core::fmt::Formatter* f) {
   auto* e = static_cast<const ClockError*>(v);
-  if (e->code == 0)
-    return f->write_str("Error { kind: InvalidData, message: \"invalid timestamp\" }"_s);
-  char buf[core::fmt::num::U32_DECIMAL_DIGITS];
-  if (f->write_str("Os { code: "_s) == core::fmt::Result::Err) return core::fmt::Result::Err;
-  if (f->write_str(core::fmt::num::u32_fmt(u32(e->code), buf, sizeof buf)) ==
-      core::fmt::Result::Err)
-    return core::fmt::Result::Err;
-  return f->write_str(" }"_s);
+  if (e->code == 0) {
+    constexpr Str MESSAGE = "invalid timestamp"_s;
+    return f->debug_struct_field2_finish(
+        "Error"_s, "kind"_s, core::fmt::debug_ref<debug_invalid_data>(e), "message"_s,
+        core::fmt::debug_ref<core::fmt::debug_str>(&MESSAGE));
+  }
+  return f->debug_struct_field1_finish("Os"_s, "code"_s,
+                                       core::fmt::debug_ref<core::fmt::num::debug_i32>(&e->code));
 }
 
 constexpr core::fmt::FmtVTable CLOCK_ERROR_DEBUG{

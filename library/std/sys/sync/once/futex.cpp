@@ -3,6 +3,7 @@
 #include "core/panic/location.h"
 #include "core/panicking.h"
 #include "std/sys/pal/unix/futex.h"
+#include "std/sys/sync/annotate.h"
 
 namespace quon::std::sys::sync::once::futex {
 
@@ -30,6 +31,7 @@ u32 sleep_queued(::std::atomic<u32>& word, u32 state) {
 }  // namespace
 
 CompletionGuard::~CompletionGuard() {
+  QUON_HAPPENS_BEFORE(state_and_queued);
   u32 old = state_and_queued->exchange(set_state_on_drop_to, ::std::memory_order_release);
   if (old & QUEUED) pal::unix::futex::futex_wake_all(state_and_queued);
 }
@@ -38,7 +40,10 @@ void Once::call(bool ignore_poisoning, Initialiser f) {
   u32 state = state_and_queued.load(::std::memory_order_acquire);
   for (;;) {
     u32 s = state & STATE_MASK;
-    if (s == COMPLETE) return;
+    if (s == COMPLETE) {
+      QUON_HAPPENS_AFTER(&state_and_queued);
+      return;
+    }
     if (s == POISONED && !ignore_poisoning) panic_poisoned();
     if (s == RUNNING) {
       state = sleep_queued(state_and_queued, state);
@@ -61,7 +66,10 @@ void Once::wait(bool ignore_poisoning) {
   u32 state = state_and_queued.load(::std::memory_order_acquire);
   for (;;) {
     u32 s = state & STATE_MASK;
-    if (s == COMPLETE) return;
+    if (s == COMPLETE) {
+      QUON_HAPPENS_AFTER(&state_and_queued);
+      return;
+    }
     if (s == POISONED && !ignore_poisoning) panic_poisoned();
     state = sleep_queued(state_and_queued, state);
   }

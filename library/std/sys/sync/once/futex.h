@@ -14,6 +14,7 @@
 #include "core/dynamic.h"
 #include "core/export.h"
 #include "core/types.h"
+#include "std/sys/sync/annotate.h"
 
 namespace quon::std::sys::sync::once::futex {
 
@@ -38,7 +39,9 @@ class Once {
   constexpr Once() : state_and_queued(INCOMPLETE) {}
 
   bool is_completed() const {
-    return state_and_queued.load(::std::memory_order_acquire) == COMPLETE;
+    bool done = state_and_queued.load(::std::memory_order_acquire) == COMPLETE;
+    if (done) QUON_HAPPENS_AFTER(&state_and_queued);
+    return done;
   }
 
   // Runs `f` unless the cell is complete; waits for a concurrent run. A poisoned cell

@@ -5,13 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
 [[gnu::noinline]] void throw_runtime_error() { throw std::runtime_error("typed"); }
 
 TEST(CxxRuntimeInTestBinary, CatchClausesStillMatchByType) {
-  const char* caught = "nothing";
+  // A copy: the text of what() dies with the exception at the end of its handler.
+  std::string caught = "nothing";
   try {
     throw_runtime_error();
   } catch (const std::logic_error&) {
@@ -21,7 +23,7 @@ TEST(CxxRuntimeInTestBinary, CatchClausesStillMatchByType) {
   } catch (...) {
     caught = "catch-all";
   }
-  EXPECT_STREQ(caught, "typed");
+  EXPECT_STREQ(caught.c_str(), "typed");
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds everything with g++'s AddressSanitizer and UndefinedBehaviorSanitizer (-m32) into
+# build-asan/ (or $QUON_ASAN_BUILD_DIR) and runs the whole test suite there. Any report
+# stops the process that made it, so it fails the test. Extra arguments go to ctest.
+#
+# Two tests are left out, both for what the instrumentation itself changes:
+# - abi.exports_and_needed checks the release object's dynamic section; the instrumented
+#   object needs the sanitizer runtimes and has their module constructors;
+# - RtStartup.DescriptorLimitBelowThreeFallsBackToProbing starts a child with an open-file
+#   limit of 2, too few for the sanitizer runtime to start.
+# Leaks that are expected are listed, with the reason, in tests/sanitize/lsan.supp.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUON_ASAN_BUILD_DIR:-$root/build-asan}
+
+bash "$root/scripts/install-deps.sh" sanitize
+if [[ ! -f "$build/build.ninja" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DQUON_SANITIZE=ON -DQUON_BUILD_BENCHMARKS=OFF \
+    -DQUON_FUZZ_SMOKE=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-linux-gnu.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build"
+
+# Locals stay on the real stack (no detect_stack_use_after_return): the personality tests
+# compare unwinder frame addresses with the address of a local.
+export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1
+export LSAN_OPTIONS=suppressions=$root/tests/sanitize/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 \
+  -E '^(abi\.exports_and_needed|RtStartup\.DescriptorLimitBelowThreeFallsBackToProbing)$' "$@"

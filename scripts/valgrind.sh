@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs the unit tests and the process tests under valgrind's memcheck: no errors and no
+# definite leaks, in the test binaries and in every program the process tests start.
+# Uses the normal build (build/ or $QUON_BUILD_DIR); logs go to <build>/valgrind/.
+#
+#   scripts/valgrind.sh [gtest filter]
+#
+# - The allocator spy of the tests is the executables' own malloc; memcheck is told to leave
+#   it in place (somalloc=nouserintercepts), so it forwards to the allocator memcheck
+#   replaced and both see every call.
+# - Processes that end by a signal are checked for memory errors, not for leaks.
+# - Forked children (death tests, start-up tests) stay under memcheck, each with its log.
+# - Two process tests are left out, for what valgrind itself changes in the child:
+#   RtStartup.DescriptorLimitBelowThreeFallsBackToProbing starts a program with an
+#   open-file limit of 2, too few for valgrind; RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull
+#   reports which standard descriptors share one open file, and valgrind's own
+#   descriptors change what start-up finds.
+# Expected leaks are listed by name, with the reason, in tests/valgrind/memcheck.supp.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUON_BUILD_DIR:-$root/build}
+filter=${1:-*}
+
+bash "$root/scripts/install-deps.sh" valgrind
+bash "$root/scripts/build.sh"
+
+logs="$build/valgrind"
+rm -rf "$logs"
+mkdir -p "$logs"
+memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
+          --show-leak-kinds=definite --errors-for-leak-kinds=definite
+          --soname-synonyms=somalloc=nouserintercepts
+          --suppressions="$root/tests/valgrind/memcheck.supp"
+          --trace-children=yes --trace-children-skip='/bin/*,/usr/bin/*'
+          --log-file="$logs/%p.log")
+
+status=0
+echo "valgrind: unit tests"
+"${memcheck[@]}" "$build/tests/quon_unit_tests" --gtest_brief=1 --gtest_filter="$filter" || status=1
+echo "valgrind: process tests (and the programs they start)"
+"${memcheck[@]}" "$build/tests/quon_process_tests" --gtest_brief=1 \
+  --gtest_filter="$filter:-RtStartup.DescriptorLimitBelowThreeFallsBackToProbing:RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull" \
+  || status=1
+
+# A process that ends by a signal (an abort by design, mostly) frees nothing, so only its
+# memory errors count; one that exits counts its definite leaks too; one killed before
+# memcheck could write its summary (a program a test kills on purpose) is reported as
+# unchecked.
+memory_errors='Invalid (read|write|free)|uninitialised|Mismatched free|overlap|Syscall param|unaddressable'
+checked=0 unchecked=0 dirty=()
+for f in "$logs"/*.log; do
+  if ! grep -q 'ERROR SUMMARY' "$f"; then
+    unchecked=$((unchecked + 1))
+    continue
+  fi
+  checked=$((checked + 1))
+  if grep -q 'Process terminating with default action of signal' "$f"; then
+    grep -qE "$memory_errors" "$f" && dirty+=("$f")
+  else
+    grep -q 'ERROR SUMMARY: 0 errors' "$f" || dirty+=("$f")
+  fi
+done
+for f in "${dirty[@]}"; do
+  status=1
+  echo "valgrind: errors in $f:"
+  grep -E "^==[0-9]+== (Command|.*($memory_errors|definitely lost in))" "$f" | head -20
+done
+echo "valgrind: $checked processes checked, ${#dirty[@]} with errors;" \
+     "$unchecked killed before their summary"
+exit $status

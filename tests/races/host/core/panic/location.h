@@ -1,0 +1,22 @@
+// Host stand-in for core/panic/location.h (see ../../README.md).
+#pragma once
+
+#include "core/slice.h"
+
+namespace quon::core::panic {
+struct Location {
+  Str file;
+  u32 line;
+  u32 col;
+};
+}  // namespace quon::core::panic
+
+namespace quon {
+using core::panic::Location;
+}
+
+#define QUON_HERE                                                             \
+  ([]() -> const ::quon::Location* {                                          \
+    static constexpr ::quon::Location loc{{__FILE__, sizeof(__FILE__) - 1}, __LINE__, 0}; \
+    return &loc;                                                              \
+  }())

@@ -1,0 +1,15 @@
+// Host stand-in for core/types.h (see ../README.md): the integer names, host-sized.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quon {
+using u8 = ::std::uint8_t;
+using u16 = ::std::uint16_t;
+using u32 = ::std::uint32_t;
+using u64 = ::std::uint64_t;
+using i32 = ::std::int32_t;
+using i64 = ::std::int64_t;
+using usize = ::std::size_t;
+}  // namespace quon

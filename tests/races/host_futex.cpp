@@ -1,0 +1,38 @@
+// The futex wrappers of std/sys/pal/unix/futex.h for the x86-64 race build: the same three
+// operations (the i686 source pins the i386 system-call number). Sleeping only; every
+// ordering the `Once` promises comes from its atomics, which is what the race check sees.
+#include <limits.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "std/sys/pal/unix/futex.h"
+
+namespace quon::std::sys::pal::unix::futex {
+
+namespace {
+u32* addr(const ::std::atomic<u32>* word) {
+  return reinterpret_cast<u32*>(const_cast<::std::atomic<u32>*>(word));
+}
+}  // namespace
+
+bool futex_wait(const ::std::atomic<u32>* word, u32 expected) {
+  for (;;) {
+    if (word->load(::std::memory_order_relaxed) != expected) return true;
+    long r = ::syscall(SYS_futex, addr(word), FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, expected,
+                       nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
+    if (r >= 0 || errno != EINTR) return true;
+  }
+}
+
+bool futex_wake(const ::std::atomic<u32>* word) {
+  return ::syscall(SYS_futex, addr(word), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1) > 0;
+}
+
+void futex_wake_all(const ::std::atomic<u32>* word) {
+  (void)::syscall(SYS_futex, addr(word), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, INT_MAX);
+}
+
+}  // namespace quon::std::sys::pal::unix::futex
