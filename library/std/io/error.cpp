@@ -4,7 +4,6 @@
 #include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/panicking.h"
-#include "core/str/lossy.h"
 #include "std/sys/pal/unix/os.h"
 
 namespace quon::std::io::error {
@@ -71,13 +70,10 @@ core::fmt::Result display_string_error(const void* self, Formatter* f) {
 }
 
 // Text as Debug shows it: quoted, escaped.
-core::fmt::Result debug_quoted(Str s, Formatter* f) {
-  core::str::lossy::Debug d{Slice<const u8>{s.bytes(), s.len}};
-  return core::str::lossy::debug_lossy(&d, f);
-}
-core::fmt::Result debug_quoted_str(const void* s, Formatter* f) { return debug_quoted(*static_cast<const Str*>(s), f); }
+core::fmt::Result debug_quoted_str(const void* s, Formatter* f) { return core::fmt::debug_str(s, f); }
 core::fmt::Result debug_string_error(const void* self, Formatter* f) {
-  return debug_quoted(static_cast<const StringError*>(self)->text.as_str(), f);
+  Str text = static_cast<const StringError*>(self)->text.as_str();
+  return core::fmt::debug_str(&text, f);
 }
 core::fmt::Result debug_custom_object(const void* object, Formatter* f) {
   const ErrorRef& r = *static_cast<const ErrorRef*>(object);
