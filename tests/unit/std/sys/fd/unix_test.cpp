@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -65,11 +66,16 @@ TEST(FileDesc, ABlockedReadReportsTheSignalAndReadExactRetriesIt) {
   pthread_t me = pthread_self();
   u8 buf[4];
   {
+    // Signals until the read has returned, so one surely lands while it is blocked.
+    ::std::atomic<bool> returned{false};
     ::std::thread t([&] {
-      usleep(50000);
-      pthread_kill(me, SIGUSR1);
+      while (!returned.load()) {
+        usleep(20000);
+        if (!returned.load()) pthread_kill(me, SIGUSR1);
+      }
     });
     io::Result<usize> r = p.reader.read(Slice<u8>{buf, 4});
+    returned.store(true);
     t.join();
     ASSERT_TRUE(r.is_err());
     EXPECT_TRUE(r.err().is_interrupted());
