@@ -9,6 +9,7 @@
 
 #include "alloc/fmt/format.h"
 #include "core/fmt/format_args.h"
+#include "std/io/adapters.h"
 #include "std/io/error/const_error.h"
 #include "support/malloc_spy.h"
 #include "support/panic_capture.h"
@@ -137,6 +138,34 @@ TEST(ReadToEnd, APanickingReaderLeavesTheBytesReadBefore) {
   Vec<u8> v;
   EXPECT_EQ(cap.caught_text([&] { (void)read::read_to_end(r, v); }), "scripted panic");
   EXPECT_EQ(str(v), "abcdef");
+}
+
+TEST(Adapters, TakeChainAndBytes) {
+  quon::std::io::adapters::Take<ScriptedReader> head{ScriptedReader{{data("abcdef"), data("gh")}}, 4};
+  Vec<u8> v;
+  ASSERT_TRUE(read::read_to_end(head, v).is_ok());
+  EXPECT_EQ(str(v), "abcd");
+  EXPECT_EQ(head.limit(), 0u);
+
+  quon::std::io::adapters::Chain<ScriptedReader, ScriptedReader> both{ScriptedReader{{data("ab")}},
+                                                                      ScriptedReader{{data("cd")}}};
+  Vec<u8> w;
+  ASSERT_TRUE(read::read_to_end(both, w).is_ok());
+  EXPECT_EQ(str(w), "abcd");
+
+  quon::std::io::adapters::Bytes<ScriptedReader> bytes{ScriptedReader{{data("x"), interrupted(), data("y"), os_error(EIO)}}};
+  ::std::string got;
+  for (;;) {
+    auto b = bytes.next();
+    if (b.is_none()) break;
+    if ((*b).is_err()) {
+      got += "!";
+      EXPECT_EQ(*(*b).err().raw_os_error(), EIO);
+      break;
+    }
+    got += char((*b).value());
+  }
+  EXPECT_EQ(got, "xy!");
 }
 
 TEST(ReadToEnd, AReaderClaimingMoreThanItsBufferPanics) {
