@@ -16,7 +16,7 @@ Option<usize> Part::write(char* out, usize cap) const {
   if (n > cap) return None;
   switch (kind) {
     case Kind::Zero:
-      for (usize i = 0; i < n; ++i) out[i] = '0';
+      __builtin_memset(out, '0', n);
       break;
     case Kind::Num: {
       u16 v = num;
@@ -24,7 +24,7 @@ Option<usize> Part::write(char* out, usize cap) const {
       break;
     }
     case Kind::Copy:
-      for (usize i = 0; i < n; ++i) out[i] = ptr[i];
+      __builtin_memcpy(out, ptr, n);
       break;
   }
   return n;

@@ -1,0 +1,111 @@
+#include "core/num/dec2flt/parse.h"
+
+#include "core/num/dec2flt/common.h"
+
+namespace quon::core::num::dec2flt::parse {
+
+using namespace common;
+
+namespace {
+
+constexpr u64 MIN_19DIGIT_INT = 1000000000000000000ull;
+
+bool is_digit(u8 c) { return u8(c - '0') < 10; }
+
+// Folds digits into the mantissa (wrapping; long inputs are re-read later), eight at a
+// time while eight digits are there. Fewer than eight remain after that loop, so they
+// gather in 32 bits and join the mantissa in one step. Returns the end of the digits.
+const u8* parse_digits(const u8* p, const u8* end, u64& mantissa) {
+  u64 m = mantissa;
+  while (end - p >= 8) {
+    u64 v = read_u64(p);
+    if (!is_8digits(v)) break;
+    m = m * 100000000u + parse_8digits(v);
+    p += 8;
+  }
+  u32 chunk = 0, scale = 1;
+  while (p < end && is_digit(*p)) {
+    chunk = chunk * 10 + u32(*p++ - '0');
+    scale *= 10;
+  }
+  mantissa = m * scale + chunk;
+  return p;
+}
+
+const u8* parse_19digits(const u8* p, const u8* end, u64& mantissa) {
+  while (mantissa < MIN_19DIGIT_INT && p < end && is_digit(*p)) mantissa = mantissa * 10 + (*p++ - '0');
+  return p;
+}
+
+}  // namespace
+
+Option<Number> parse_number(const u8* s, usize len) {
+  const u8* p = s;
+  const u8* end = s + len;
+  u64 mantissa = 0;
+  const u8* digits_start = p;
+  p = parse_digits(p, end, mantissa);
+  const u8* int_end = p;
+  i64 n_digits = int_end - digits_start;
+  i64 exponent = 0;
+  if (p < end && *p == '.') {
+    ++p;
+    const u8* before = p;
+    p = parse_digits(p, end, mantissa);
+    exponent = -(p - before);
+    n_digits += p - before;
+  }
+  if (n_digits == 0) return None;
+
+  i64 exp_number = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+      negative = *p == '-';
+      ++p;
+    }
+    if (p == end || !is_digit(*p)) return None;
+    while (p < end && is_digit(*p)) {
+      if (exp_number < EXPONENT_SATURATION) exp_number = exp_number * 10 + (*p - '0');
+      ++p;
+    }
+    if (negative) exp_number = -exp_number;
+    exponent += exp_number;
+  }
+  if (p != end) return None;
+
+  if (n_digits <= 19) return Number{exponent, mantissa, false, false};
+
+  // More than 19 digits: leading zeros (and the point) do not count.
+  n_digits -= 19;
+  for (const u8* q = digits_start; q < end && (*q == '0' || *q == '.'); ++q)
+    if (*q == '0') --n_digits;
+  if (n_digits <= 0) return Number{exponent, mantissa, false, false};
+
+  // Re-read the first 19 significant digits; the rest only moves the exponent.
+  mantissa = 0;
+  const u8* q = parse_19digits(digits_start, int_end, mantissa);
+  if (mantissa >= MIN_19DIGIT_INT) {
+    exponent = int_end - q;
+  } else {
+    const u8* before = int_end + 1;  // past the point
+    q = parse_19digits(before, end, mantissa);
+    exponent = -(q - before);
+  }
+  return Number{exponent + exp_number, mantissa, false, true};
+}
+
+Option<Special> parse_inf_nan(const u8* s, usize len) {
+  auto upper_equals = [s, len](const char* word, usize n) {
+    if (len != n) return false;
+    for (usize i = 0; i < n; ++i)
+      if ((s[i] & 0xDF) != u8(word[i])) return false;
+    return true;
+  };
+  if (upper_equals("INF", 3) || upper_equals("INFINITY", 8)) return Special::Infinity;
+  if (upper_equals("NAN", 3)) return Special::Nan;
+  return None;
+}
+
+}  // namespace quon::core::num::dec2flt::parse

@@ -1,0 +1,272 @@
+#include "core/num/flt2dec/strategy/grisu.h"
+
+#include "core/num/flt2dec.h"
+#include "core/panicking.h"
+
+namespace quon::core::num::flt2dec::strategy::grisu {
+
+using diy_float::Fp;
+
+namespace {
+
+constexpr u32 POW10_UP_TO_9[10] = {1,      10,      100,      1000,      10000,
+                                   100000, 1000000, 10000000, 100000000, 1000000000};
+
+// 10^0 .. 10^19, the unit of the last fractional digit.
+constexpr u64 POW10_U64[20] = {1ull,
+                               10ull,
+                               100ull,
+                               1000ull,
+                               10000ull,
+                               100000ull,
+                               1000000ull,
+                               10000000ull,
+                               100000000ull,
+                               1000000000ull,
+                               10000000000ull,
+                               100000000000ull,
+                               1000000000000ull,
+                               10000000000000ull,
+                               100000000000000ull,
+                               1000000000000000ull,
+                               10000000000000000ull,
+                               100000000000000000ull,
+                               1000000000000000000ull,
+                               10000000000000000000ull};
+
+struct Kappa {
+  u32 kappa;
+  u32 ten_kappa;
+};
+// The largest 10^kappa not above x (x > 0), without a loop: the bit length times log10(2)
+// (1233 / 4096) is kappa or kappa + 1, and one comparison tells which.
+Kappa max_pow10_no_more_than(u32 x) {
+  u32 bits = 32 - u32(__builtin_clz(x));
+  u32 t = (bits * 1233) >> 12;
+  u32 k = t - (x < POW10_UP_TO_9[t] ? 1 : 0);
+  return Kappa{k, POW10_UP_TO_9[k]};
+}
+
+// x / 10^k and its remainder without a division instruction or a branch per k: x, shifted
+// right by PRE[k], times MUL[k], keeps the high word shifted right by SHR[k]. Each triple
+// satisfies mul * (10^k >> pre) - 2^(32 + shr) <= 2^(32 + shr - (32 - pre)), which makes
+// the quotient exact for every 32-bit x (k = 0 is x itself).
+struct QuotRem {
+  u32 q, r;
+};
+constexpr u8 DIV_PRE[10] = {0, 0, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr u32 DIV_MUL[10] = {0,          3435973837u, 1374389535u, 274877907u,  3518437209u,
+                             351843721u, 1125899907u, 1801439851u, 1441151881u, 1152921505u};
+constexpr u8 DIV_SHR[10] = {0, 3, 5, 6, 13, 12, 18, 22, 25, 27};
+constexpr u32 div_pow10(u32 x, u32 k) {
+  if (k == 0) return x;
+  return u32((u64(x >> DIV_PRE[k]) * DIV_MUL[k]) >> 32) >> DIV_SHR[k];
+}
+static_assert(div_pow10(4294967295u, 9) == 4u && div_pow10(4294967295u, 5) == 42949u &&
+              div_pow10(999999999u, 9) == 0u && div_pow10(1000000000u, 9) == 1u &&
+              div_pow10(99999u, 5) == 0u && div_pow10(100000u, 5) == 1u &&
+              div_pow10(4294967295u, 1) == 429496729u && div_pow10(12345u, 0) == 12345u);
+inline QuotRem divrem_pow10(u32 x, u32 k) {
+  u32 q = div_pow10(x, k);
+  return QuotRem{q, x - q * POW10_UP_TO_9[k]};
+}
+
+void check(bool ok, Str message) {
+  if (!ok) [[unlikely]]
+    core::panicking::panic(message, QUON_HERE);
+}
+
+// Moves the last digit down while that stays inside the interval and gets nearer the
+// value; gives up when the answer is not provably the nearest shortest one.
+Option<Digits> round_and_weed(u8* buf, usize len, i16 exp, u64 remainder, u64 threshold,
+                              u64 plus1v, u64 ten_kappa, u64 ulp) {
+  u64 plus1v_down = plus1v + ulp;
+  u64 plus1v_up = plus1v - ulp;
+  u64 plus1w = remainder;
+  u8& last = buf[len - 1];
+  while (plus1w < plus1v_up && threshold - plus1w >= ten_kappa &&
+         (plus1w + ten_kappa < plus1v_up ||
+          plus1v_up - plus1w >= plus1w + ten_kappa - plus1v_up)) {
+    --last;
+    plus1w += ten_kappa;
+  }
+  // Two candidates within the error of the product: not provable.
+  if (plus1w < plus1v_down && threshold - plus1w >= ten_kappa &&
+      (plus1w + ten_kappa < plus1v_down ||
+       plus1v_down - plus1w >= plus1w + ten_kappa - plus1v_down))
+    return None;
+  if (2 * ulp <= plus1w && plus1w <= threshold - 4 * ulp) return Digits{len, exp};
+  return None;
+}
+
+Option<Digits> possibly_round(u8* buf, usize buf_len, usize len, i16 exp, i16 limit,
+                              u64 remainder, u64 ten_kappa, u64 ulp) {
+  if (ulp >= ten_kappa) return None;
+  if (ten_kappa - ulp <= ulp) return None;
+  // Truncating is certainly right: the value and its error stay below half a unit.
+  if (ten_kappa - remainder > remainder && ten_kappa - 2 * remainder >= 2 * ulp)
+    return Digits{len, exp};
+  // Rounding up is certainly right: even the lowest possible value is above half.
+  if (remainder > ulp && ten_kappa - (remainder - ulp) <= remainder - ulp) {
+    if (Option<u8> c = round_up(buf, len)) {
+      ++exp;
+      if (exp > limit && len < buf_len) buf[len++] = *c;
+    }
+    return Digits{len, exp};
+  }
+  return None;
+}
+
+}  // namespace
+
+CachedPower cached_power(i16 alpha, i16 gamma) {
+  (void)alpha;
+  constexpr i32 offset = CACHED_POW10_FIRST_E;
+  constexpr i32 range = i32(CACHED_POW10_LEN) - 1;
+  constexpr i32 domain = i32(CACHED_POW10_LAST_E) - i32(CACHED_POW10_FIRST_E);
+  i32 idx = (i32(gamma) - offset) * range / domain;
+  const CachedPow10& c = CACHED_POW10[idx];
+  return CachedPower{c.k, Fp{c.f, c.e}};
+}
+
+Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usize buf_len) {
+  check(d.mant > 0, "assertion failed: d.mant > 0"_s);
+  check(d.minus > 0, "assertion failed: d.minus > 0"_s);
+  check(d.plus > 0, "assertion failed: d.plus > 0"_s);
+  check(d.mant + d.plus > d.mant, "assertion failed: d.mant.checked_add(d.plus).is_some()"_s);
+  check(d.mant >= d.minus, "assertion failed: d.mant.checked_sub(d.minus).is_some()"_s);
+  check(buf_len >= MAX_SIG_DIGITS, "assertion failed: buf.len() >= MAX_SIG_DIGITS"_s);
+  check(d.mant + d.plus < (u64(1) << 61), "assertion failed: d.mant + d.plus < (1 << 61)"_s);
+
+  Fp plus = Fp{d.mant + d.plus, d.exp}.normalize();
+  Fp minus = Fp{d.mant - d.minus, d.exp}.normalize_to(plus.e);
+  Fp v = Fp{d.mant, d.exp}.normalize_to(plus.e);
+
+  CachedPower cached = cached_power(i16(ALPHA - plus.e - 64), i16(GAMMA - plus.e - 64));
+  i16 minusk = cached.k;
+  plus = plus.mul(cached.fp);
+  minus = minus.mul(cached.fp);
+  v = v.mul(cached.fp);
+
+  // Widen the interval by one unit each way for the error of the products; digits are
+  // generated from the upper end.
+  u64 plus1 = plus.f + 1;
+  u64 minus1 = minus.f - 1;
+  u32 e = u32(-plus.e);
+  u64 frac_mask = (u64(1) << e) - 1;
+  u32 plus1int = u32(plus1 >> e);
+  u64 plus1frac = plus1 & frac_mask;
+
+  Kappa max = max_pow10_no_more_than(plus1int);
+  usize i = 0;
+  i16 exp = i16(i32(max.kappa) - minusk + 1);
+  u64 delta1 = plus1 - minus1;
+  u64 delta1frac = delta1 & frac_mask;
+
+  u32 kappa = max.kappa;
+  u32 remainder = plus1int;
+  for (;;) {
+    QuotRem d = divrem_pow10(remainder, kappa);
+    buf[i++] = u8('0' + d.q);
+    u64 plus1rem = (u64(d.r) << e) + plus1frac;
+    if (plus1rem < delta1)
+      return round_and_weed(buf, i, exp, plus1rem, delta1, plus1 - v.f,
+                            u64(POW10_UP_TO_9[kappa]) << e, 1);
+    if (i > max.kappa) break;
+    --kappa;
+    remainder = d.r;
+  }
+
+  // The product window puts e in 32..60, so the digit is the high word shifted and the
+  // fraction keeps the high word's low bits: 32-bit operations on this target. The unit
+  // is 10^(digits so far), looked up at the end instead of carried through the loop.
+  u32 e_hi = e - 32;
+  u32 mask_hi = (u32(1) << e_hi) - 1;
+  u64 rem = plus1frac;
+  u64 threshold = delta1frac;
+  usize frac_digits = 0;
+  for (;;) {
+    rem *= 10;
+    threshold *= 10;
+    ++frac_digits;
+    u32 hi = u32(rem >> 32);
+    buf[i++] = u8('0' + (hi >> e_hi));
+    u64 r = (u64(hi & mask_hi) << 32) | u32(rem);
+    if (r < threshold) {
+      u64 ulp = POW10_U64[frac_digits];
+      return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, u64(1) << e, ulp);
+    }
+    rem = r;
+  }
+}
+
+Option<Digits> format_exact_opt(const decoder::DecodedFinite& d, u8* buf, usize buf_len,
+                                i16 limit) {
+  check(d.mant > 0, "assertion failed: d.mant > 0"_s);
+  check(d.mant < (u64(1) << 61), "assertion failed: d.mant < (1 << 61)"_s);
+  check(buf_len > 0, "assertion failed: !buf.is_empty()"_s);
+
+  Fp v = Fp{d.mant, d.exp}.normalize();
+  CachedPower cached = cached_power(i16(ALPHA - v.e - 64), i16(GAMMA - v.e - 64));
+  i16 minusk = cached.k;
+  v = v.mul(cached.fp);
+
+  u32 e = u32(-v.e);
+  u64 frac_mask = (u64(1) << e) - 1;
+  u32 vint = u32(v.f >> e);
+  u64 vfrac = v.f & frac_mask;
+
+  // With no fraction the integer part alone cannot show where the error lies.
+  if (vfrac == 0 && (buf_len >= 11 || vint < POW10_UP_TO_9[buf_len - 1])) return None;
+
+  u64 err = 1;
+  Kappa max = max_pow10_no_more_than(vint);
+  i16 exp = i16(i32(max.kappa) - minusk + 1);
+  if (exp <= limit)
+    return possibly_round(buf, buf_len, 0, exp, limit, v.f / 10, u64(max.ten_kappa) << e,
+                          err << e);
+  usize len = usize(exp - limit) < buf_len ? usize(exp - limit) : buf_len;
+
+  usize i = 0;
+  u32 kappa = max.kappa;
+  u32 remainder = vint;
+  for (;;) {
+    QuotRem d = divrem_pow10(remainder, kappa);
+    buf[i++] = u8('0' + d.q);
+    if (i == len) {
+      u64 vrem = (u64(d.r) << e) + vfrac;
+      return possibly_round(buf, buf_len, len, exp, limit, vrem, u64(POW10_UP_TO_9[kappa]) << e,
+                            err << e);
+    }
+    if (i > max.kappa) break;
+    --kappa;
+    remainder = d.r;
+  }
+
+  u32 e_hi = e - 32;  // as in the shortest loop: e is in 32..60
+  u32 mask_hi = (u32(1) << e_hi) - 1;
+  u64 rem = vfrac;
+  u64 maxerr = u64(1) << (e - 1);
+  while (err < maxerr) {
+    rem *= 10;
+    err *= 10;
+    u32 hi = u32(rem >> 32);
+    buf[i++] = u8('0' + (hi >> e_hi));
+    u64 r = (u64(hi & mask_hi) << 32) | u32(rem);
+    if (i == len) return possibly_round(buf, buf_len, len, exp, limit, r, u64(1) << e, err);
+    rem = r;
+  }
+  return None;
+}
+
+Digits format_shortest(const decoder::DecodedFinite& d, u8* buf, usize buf_len) {
+  if (Option<Digits> r = format_shortest_opt(d, buf, buf_len)) return *r;
+  return dragon::format_shortest(d, buf, buf_len);
+}
+
+Digits format_exact(const decoder::DecodedFinite& d, u8* buf, usize buf_len, i16 limit) {
+  if (Option<Digits> r = format_exact_opt(d, buf, buf_len, limit)) return *r;
+  return dragon::format_exact(d, buf, buf_len, limit);
+}
+
+}  // namespace quon::core::num::flt2dec::strategy::grisu
