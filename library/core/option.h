@@ -54,7 +54,8 @@ class Option {
     return *this;
   }
   constexpr ~Option() requires ::std::is_trivially_destructible_v<T> = default;
-  constexpr ~Option() { reset(); }
+  // As for `Result`: a value whose destructor may panic lets that panic through.
+  constexpr ~Option() noexcept(::std::is_nothrow_destructible_v<T>) { reset(); }
 
   constexpr bool is_some() const { return some_; }
   constexpr bool is_none() const { return !some_; }

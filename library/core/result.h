@@ -59,7 +59,10 @@ class [[nodiscard]] Result {
   Result& operator=(const Result&) = delete;
   constexpr ~Result() requires(::std::is_trivially_destructible_v<T> &&
                                ::std::is_trivially_destructible_v<E>) = default;
-  constexpr ~Result() {
+  // A value whose destructor may panic (an owned error object) keeps that possible here,
+  // so the panic unwinds out of the result instead of stopping at a no-throw frame.
+  constexpr ~Result() noexcept(::std::is_nothrow_destructible_v<T> &&
+                               ::std::is_nothrow_destructible_v<E>) {
     if (ok_) {
       if constexpr (!::std::is_trivially_destructible_v<T>) value_.~T();
     } else {

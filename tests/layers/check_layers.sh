@@ -3,7 +3,8 @@
 #  (a) a file includes headers of its own layer and the layers below it only:
 #        core          core
 #        alloc         core, alloc
-#        std/sys       core, alloc, std/sys
+#        std/sys       core, alloc, std/sys, and the I/O error headers std/io/error.h,
+#                      std/io/error/*.h
 #        panic_unwind  core, alloc, std/sys, panic_unwind
 #        std_detect    core, std_detect
 #        std           all of them
@@ -79,6 +80,11 @@ while IFS= read -r -d '' file; do
         target=$(normalise "$dir/$inc")
       fi
       tlayer=$(layer_of "$target")
+      # The I/O error type is what every OS wrapper returns: the one part of std that
+      # std/sys builds (header only; the link check keeps its objects from calling up).
+      if [[ "$layer" == std_sys && ( "$target" == std/io/error.h || "$target" == std/io/error/*.h ) ]]; then
+        continue
+      fi
       if [[ -z "$tlayer" ]]; then
         violations+=("$rel: \"$inc\" (not a header of any layer)")
       elif [[ "$allowed" != *" $tlayer "* ]]; then

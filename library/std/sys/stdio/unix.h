@@ -1,4 +1,5 @@
-// The raw standard-error writer: `write` on descriptor 2 with no buffer, no lock and no
+// The raw standard-error writer: `write` on descriptor 2 (through the descriptor code,
+// borrowing the descriptor) with no buffer, no lock and no
 // allocation. Fatal runtime errors, the default panic hook and allocation failure use it,
 // so it must work when the heap, the stream locks or the panic machinery are broken.
 //

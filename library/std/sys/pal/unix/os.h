@@ -5,18 +5,40 @@
 // identifies a thread where nothing else may be set up yet (exit arbitration, signal
 // handlers). `pause` sleeps until a signal arrives.
 //
+// The errno side of the I/O error model lives here too, because only this layer knows the
+// numbers: `is_interrupted` (EINTR), `decode_error_kind` (the classification of a number
+// into an `io::ErrorKind`) and `error_string` (the system's text for a number, looked up
+// only when an error is printed).
+//
 //   std::sys::pal::unix::os::exit(0);
 //   void* me = std::sys::pal::unix::os::errno_location();
+//   String text = std::sys::pal::unix::os::error_string(2);   // "No such file or directory"
 #pragma once
 
+#include "alloc/string.h"
+#include "core/export.h"
 #include "core/types.h"
+
+namespace quon::std::io::error {
+enum class ErrorKind : u8;
+}
 
 namespace quon::std::sys::pal::unix::os {
 
 [[noreturn]] void exit(i32 code);
 
-int* errno_location();
+// Inline code of the I/O error (`last_os_error`, `is_interrupted`) calls these two from
+// programs, so they are interface.
+QUON_EXPORT int* errno_location();
 
 void pause();
+
+// True for EINTR.
+QUON_EXPORT bool is_interrupted(i32 code);
+// The kind of an errno value; `Uncategorized` for every number the table does not name.
+std::io::error::ErrorKind decode_error_kind(i32 code);
+// The system's text for an errno value (lossily decoded). Panics with "strerror_r
+// failure" only when the lookup itself reports failure.
+alloc::string::String error_string(i32 code);
 
 }  // namespace quon::std::sys::pal::unix::os

@@ -1,0 +1,23 @@
+#include "std/io/write.h"
+
+#include "core/fmt/format_args.h"
+#include "core/fmt/num.h"
+#include "core/panic/location.h"
+#include "core/panicking.h"
+
+namespace quon::std::io::write {
+
+void write_beyond_buffer(usize n, usize len) {
+  core::fmt::format_args::Args<"a writer reported {} bytes written of {} given"> m{
+      core::fmt::format_args::arg(&n, core::fmt::num::display_usize),
+      core::fmt::format_args::arg(&len, core::fmt::num::display_usize)};
+  core::panicking::panic_fmt(m.get(), QUON_HERE);
+}
+
+void formatter_error_without_io_error() {
+  core::panicking::panic(
+      "a formatting trait implementation returned an error when the underlying stream did not"_s,
+      QUON_HERE);
+}
+
+}  // namespace quon::std::io::write
