@@ -13,7 +13,7 @@
 #include "core/str/error.h"
 #include "core/str/lossy.h"
 #include "core/str/validations.h"
-#include "unit/core/str/utf8_reference.h"
+#include "support/utf8_reference.h"
 
 using namespace quon;
 using core::str::error::Utf8Error;
