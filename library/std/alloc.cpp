@@ -44,23 +44,9 @@ void quon_oom(Layout layout) {
 
 }  // namespace quon::std::alloc
 
-// The system allocator binds the entry points of compiled code; each is one jump to the
-// internal default allocator.
+// The allocation-failure entry points of compiled code (the four allocation entry points
+// are bound beside the system allocator, std/sys/alloc/unix.cpp).
 extern "C" {
-
-void* __quon_alloc(quon::usize size, quon::usize align) { return __rdl_alloc(size, align); }
-
-void __quon_dealloc(void* ptr, quon::usize size, quon::usize align) {
-  __rdl_dealloc(ptr, size, align);
-}
-
-void* __quon_realloc(void* ptr, quon::usize old_size, quon::usize align, quon::usize new_size) {
-  return __rdl_realloc(ptr, old_size, align, new_size);
-}
-
-void* __quon_alloc_zeroed(quon::usize size, quon::usize align) {
-  return __rdl_alloc_zeroed(size, align);
-}
 
 void __quon_alloc_error_handler(quon::usize size, quon::usize align) {
   quon::std::alloc::quon_oom(quon::Layout{size, align});

@@ -1,5 +1,6 @@
 #include "core/num/dec2flt.h"
 
+#include "core/internal/u128.h"
 #include "core/num/dec2flt/common.h"
 #include "core/num/dec2flt/float.h"
 #include "core/num/dec2flt/lemire.h"
@@ -33,7 +34,7 @@ Option<F> try_fast_path(const parse::Number& n) {
   if (n.exponent <= R::MAX_EXPONENT_FAST_PATH) return R::fast_path(n.mantissa, n.exponent);
   // A disguised case such as 123e30: move powers of ten into the mantissa while it stays
   // exact.
-  u64 scale = float_::INT_POW10[n.exponent - R::MAX_EXPONENT_FAST_PATH];
+  u64 scale = internal::u128::POW10.v[n.exponent - R::MAX_EXPONENT_FAST_PATH].lo;
   u64 mantissa;
   if (__builtin_mul_overflow(n.mantissa, scale, &mantissa)) return None;
   if (mantissa > R::MAX_MANTISSA_FAST_PATH) return None;

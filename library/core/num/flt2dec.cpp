@@ -98,17 +98,20 @@ usize digits_to_exp_str(const u8* d, usize n, i16 x, usize min_ndigits, bool upp
   return k;
 }
 
+// NaN and the infinities are one word each, whatever the mode.
+Formatted non_finite(Str sign, Kind kind, Part* parts) {
+  parts[0] = Part::copy(kind == Kind::Nan ? "NaN"_s : "inf"_s);
+  return parts_of(sign, parts, 1);
+}
+
 template <class T>
 Formatted to_shortest_str(T v, Sign sign, usize frac_digits, u8* buf, Part* parts) {
   Decoded d = decoder::decode(v);
   Str s = determine_sign(sign, d.full.kind, d.negative);
   switch (d.full.kind) {
     case Kind::Nan:
-      parts[0] = Part::copy("NaN"_s);
-      return parts_of(s, parts, 1);
     case Kind::Infinite:
-      parts[0] = Part::copy("inf"_s);
-      return parts_of(s, parts, 1);
+      return non_finite(s, d.full.kind, parts);
     case Kind::Zero:
       return parts_of(s, parts, zero_fixed(frac_digits, parts));
     case Kind::Finite:
@@ -125,11 +128,8 @@ Formatted to_shortest_exp_str(T v, Sign sign, i16 dec_lo, i16 dec_hi, bool upper
   Str s = determine_sign(sign, d.full.kind, d.negative);
   switch (d.full.kind) {
     case Kind::Nan:
-      parts[0] = Part::copy("NaN"_s);
-      return parts_of(s, parts, 1);
     case Kind::Infinite:
-      parts[0] = Part::copy("inf"_s);
-      return parts_of(s, parts, 1);
+      return non_finite(s, d.full.kind, parts);
     case Kind::Zero:
       parts[0] = dec_lo <= 0 && 0 < dec_hi ? Part::copy("0"_s) : Part::copy(upper ? "0E0"_s : "0e0"_s);
       return parts_of(s, parts, 1);
@@ -151,11 +151,8 @@ Formatted to_exact_exp_str(T v, Sign sign, usize ndigits, bool upper, u8* buf, u
   Str s = determine_sign(sign, d.full.kind, d.negative);
   switch (d.full.kind) {
     case Kind::Nan:
-      parts[0] = Part::copy("NaN"_s);
-      return parts_of(s, parts, 1);
     case Kind::Infinite:
-      parts[0] = Part::copy("inf"_s);
-      return parts_of(s, parts, 1);
+      return non_finite(s, d.full.kind, parts);
     case Kind::Zero:
       if (ndigits > 1) {
         parts[0] = Part::copy("0."_s);
@@ -185,11 +182,8 @@ Formatted to_exact_fixed_str(T v, Sign sign, usize frac_digits, u8* buf, usize b
   Str s = determine_sign(sign, d.full.kind, d.negative);
   switch (d.full.kind) {
     case Kind::Nan:
-      parts[0] = Part::copy("NaN"_s);
-      return parts_of(s, parts, 1);
     case Kind::Infinite:
-      parts[0] = Part::copy("inf"_s);
-      return parts_of(s, parts, 1);
+      return non_finite(s, d.full.kind, parts);
     case Kind::Zero:
       return parts_of(s, parts, zero_fixed(frac_digits, parts));
     case Kind::Finite:

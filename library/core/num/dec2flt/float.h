@@ -141,22 +141,5 @@ struct RawFloat<F16> {
   static constexpr u16 NAN_BITS = 0x7E00;
 };
 
-// The integers 10^0 .. 10^15 of the disguised fast path.
-inline constexpr u64 INT_POW10[16] = {1ull,
-                                      10ull,
-                                      100ull,
-                                      1000ull,
-                                      10000ull,
-                                      100000ull,
-                                      1000000ull,
-                                      10000000ull,
-                                      100000000ull,
-                                      1000000000ull,
-                                      10000000000ull,
-                                      100000000000ull,
-                                      1000000000000ull,
-                                      10000000000000ull,
-                                      100000000000000ull,
-                                      1000000000000000ull};
 
 }  // namespace quon::core::num::dec2flt::float_

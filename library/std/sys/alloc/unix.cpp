@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "alloc/alloc.h"
 #include "std/sys/alloc.h"
 
 namespace {
@@ -42,6 +43,21 @@ void* __rdl_alloc_zeroed(usize size, usize align) {
   void* p = aligned_malloc(size, align);
   if (p != nullptr) memset(p, 0, size);
   return p;
+}
+
+// The entry points of compiled code; each is one jump to the default allocator above.
+void* __quon_alloc(usize size, usize align) { return __rdl_alloc(size, align); }
+
+void __quon_dealloc(void* ptr, usize size, usize align) {
+  __rdl_dealloc(ptr, size, align);
+}
+
+void* __quon_realloc(void* ptr, usize old_size, usize align, usize new_size) {
+  return __rdl_realloc(ptr, old_size, align, new_size);
+}
+
+void* __quon_alloc_zeroed(usize size, usize align) {
+  return __rdl_alloc_zeroed(size, align);
 }
 
 }  // extern "C"

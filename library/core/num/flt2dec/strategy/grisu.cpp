@@ -1,5 +1,6 @@
 #include "core/num/flt2dec/strategy/grisu.h"
 
+#include "core/internal/u128.h"
 #include "core/num/flt2dec.h"
 #include "core/panicking.h"
 
@@ -12,27 +13,6 @@ namespace {
 constexpr u32 POW10_UP_TO_9[10] = {1,      10,      100,      1000,      10000,
                                    100000, 1000000, 10000000, 100000000, 1000000000};
 
-// 10^0 .. 10^19, the unit of the last fractional digit.
-constexpr u64 POW10_U64[20] = {1ull,
-                               10ull,
-                               100ull,
-                               1000ull,
-                               10000ull,
-                               100000ull,
-                               1000000ull,
-                               10000000ull,
-                               100000000ull,
-                               1000000000ull,
-                               10000000000ull,
-                               100000000000ull,
-                               1000000000000ull,
-                               10000000000000ull,
-                               100000000000000ull,
-                               1000000000000000ull,
-                               10000000000000000ull,
-                               100000000000000000ull,
-                               1000000000000000000ull,
-                               10000000000000000000ull};
 
 struct Kappa {
   u32 kappa;
@@ -193,7 +173,7 @@ Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usi
     buf[i++] = u8('0' + (hi >> e_hi));
     u64 r = (u64(hi & mask_hi) << 32) | u32(rem);
     if (r < threshold) {
-      u64 ulp = POW10_U64[frac_digits];
+      u64 ulp = internal::u128::POW10.v[frac_digits].lo;
       return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, u64(1) << e, ulp);
     }
     rem = r;
