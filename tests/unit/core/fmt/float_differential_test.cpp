@@ -19,6 +19,7 @@
 #include "core/num/dec2flt.h"
 #include "support/malloc_spy.h"
 #include "support/test_sink.h"
+#include "support/float_diff.h"
 
 #ifndef QUON_TEST_FIXTURES
 #error "QUON_TEST_FIXTURES must name tests/fixtures"
@@ -40,12 +41,6 @@ struct CountingSink {
   }
   WriteRef ref() { return as_write(*this); }
 };
-
-long scale() {
-  const char* s = std::getenv("QUON_FLOAT_DIFF_SCALE");
-  long n = s ? std::atol(s) : 1;
-  return n > 0 ? n : 1;
-}
 
 double from_bits(u64 b) {
   double d;
@@ -143,7 +138,7 @@ std::string to_chars_exp(double v) {
 
 TEST(FloatOracle, ShortestMatchesToCharsOnRandomBits) {
   std::mt19937_64 rng(42);
-  long ties = 0, n = 200000 * scale();
+  long ties = 0, n = 200000 * quon_test::diff_scale();
   for (long i = 0; i < n; ++i) {
     u64 b = rng();
     if (i % 2) b = (b & 0x800FFFFFFFFFFFFFull) | (u64(1023 + int(b % 120) - 60) << 52);
@@ -161,7 +156,7 @@ TEST(FloatOracle, ShortestMatchesToCharsOnRandomBits) {
 
 TEST(FloatOracle, ShortestF32MatchesToChars) {
   std::mt19937 rng(43);
-  for (long i = 0; i < 200000 * scale(); ++i) {
+  for (long i = 0; i < 200000 * quon_test::diff_scale(); ++i) {
     u32 b = u32(rng());
     float v;
     std::memcpy(&v, &b, 4);
@@ -247,7 +242,7 @@ TEST(FloatOracle, FixedPrecisionMatchesPrintf) {
   std::vector<int> precs;
   for (int p = 0; p <= 20; ++p) precs.push_back(p);
   for (int p : {100, 400, 1100}) precs.push_back(p);
-  for (long i = 0; i < 3000 * scale(); ++i) {
+  for (long i = 0; i < 3000 * quon_test::diff_scale(); ++i) {
     u64 b = rng();
     if (i % 3 == 0) b = (b & 0x800FFFFFFFFFFFFFull) | (u64(1023 + int(b % 80) - 40) << 52);
     double v = from_bits(b);
@@ -271,7 +266,7 @@ TEST(FloatOracle, FixedPrecisionMatchesPrintf) {
 
 TEST(FloatOracle, EveryFormReadsBack) {
   std::mt19937_64 rng(45);
-  for (long i = 0; i < 50000 * scale(); ++i) {
+  for (long i = 0; i < 50000 * quon_test::diff_scale(); ++i) {
     double v = from_bits(rng());
     if (!std::isfinite(v)) continue;
     for (FormatFn fn : {&fl::display_f64, &fl::debug_f64, &fl::lower_exp_f64, &fl::upper_exp_f64}) {

@@ -12,29 +12,16 @@
 #include <string>
 
 #include "core/num/dec2flt.h"
+#include "support/float_diff.h"
 
 namespace d2f = quon::core::num::dec2flt;
 using quon::u32;
 using quon::u64;
 
+using quon_test::bits64;
+using quon_test::bits32;
+
 namespace {
-
-long scale() {
-  const char* s = std::getenv("QUON_FLOAT_DIFF_SCALE");
-  long n = s ? std::atol(s) : 1;
-  return n > 0 ? n : 1;
-}
-
-u64 bits64(double v) {
-  u64 b;
-  std::memcpy(&b, &v, 8);
-  return b;
-}
-u32 bits32(float v) {
-  u32 b;
-  std::memcpy(&b, &v, 4);
-  return b;
-}
 
 // Ours accepts exactly the strings strtod consumes whole, with the same bits; likewise
 // for strtof.
@@ -58,7 +45,7 @@ void expect_same(const std::string& s) {
 TEST(ParseDifferential, RandomStrings) {
   std::mt19937_64 rng(99);
   const char alphabet[] = "0123456789012345678901234567890123456789.eE+-";
-  for (long i = 0; i < 100000 * scale(); ++i) {
+  for (long i = 0; i < 100000 * quon_test::diff_scale(); ++i) {
     std::string s;
     int len = 1 + int(rng() % 30);
     for (int k = 0; k < len; ++k) s += alphabet[rng() % (sizeof alphabet - 1)];
@@ -69,7 +56,7 @@ TEST(ParseDifferential, RandomStrings) {
 TEST(ParseDifferential, ShortestAndLongForms) {
   std::mt19937_64 rng(5);
   char buf[1200];
-  for (long i = 0; i < 20000 * scale(); ++i) {
+  for (long i = 0; i < 20000 * quon_test::diff_scale(); ++i) {
     u64 b = rng();
     double v;
     std::memcpy(&v, &b, 8);
@@ -86,7 +73,7 @@ TEST(ParseDifferential, ShortestAndLongForms) {
 TEST(ParseDifferential, NearAndPastMidpoints) {
   std::mt19937_64 rng(17);
   char buf[1300];
-  for (long i = 0; i < 4000 * scale(); ++i) {
+  for (long i = 0; i < 4000 * quon_test::diff_scale(); ++i) {
     u64 b = rng() >> (rng() % 2 ? 1 : 12);  // many subnormals and small values too
     double v;
     std::memcpy(&v, &b, 8);

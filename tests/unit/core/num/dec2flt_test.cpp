@@ -9,6 +9,7 @@
 
 #include "core/num/dec2flt.h"
 #include "support/test_sink.h"
+#include "support/float_diff.h"
 
 namespace d2f = quon::core::num::dec2flt;
 using quon::core::num::F16;
@@ -16,18 +17,10 @@ using quon::u16;
 using quon::u32;
 using quon::u64;
 
-namespace {
+using quon_test::bits64;
+using quon_test::bits32;
 
-u64 bits64(double v) {
-  u64 b;
-  std::memcpy(&b, &v, 8);
-  return b;
-}
-u32 bits32(float v) {
-  u32 b;
-  std::memcpy(&b, &v, 4);
-  return b;
-}
+namespace {
 
 // The parsed bits, or a marker for each error kind.
 u64 parse64(const std::string& s) {

@@ -8,6 +8,7 @@
 #include "core/num/flt2dec/decoder.h"
 #include "core/num/flt2dec/strategy/dragon.h"
 #include "core/num/flt2dec/strategy/grisu.h"
+#include "support/float_diff.h"
 
 namespace grisu = quon::core::num::flt2dec::strategy::grisu;
 namespace dragon = quon::core::num::flt2dec::strategy::dragon;
@@ -20,13 +21,6 @@ using quon::u8;
 using quon::usize;
 
 namespace {
-
-// QUON_FLOAT_DIFF_SCALE=N multiplies the random counts (the long differential run).
-long scale() {
-  const char* s = std::getenv("QUON_FLOAT_DIFF_SCALE");
-  long n = s ? std::atol(s) : 1;
-  return n > 0 ? n : 1;
-}
 
 std::string text(const u8* buf, dragon::Digits r) {
   return std::string(reinterpret_cast<const char*>(buf), r.len) + "e" + std::to_string(r.exp);
@@ -71,7 +65,7 @@ TEST(CachedPow10, CoversTheExponentRangeInSteps) {
 TEST(GrisuAgainstDragon, ShortestAgreesOnRandomBitsOfEachType) {
   std::mt19937_64 rng(20261220);
   int gave_up = 0, tried = 0;
-  for (long i = 0; i < 200000 * scale(); ++i) {
+  for (long i = 0; i < 200000 * quon_test::diff_scale(); ++i) {
     u64 bits = rng();
     double v;
     std::memcpy(&v, &bits, 8);
@@ -101,7 +95,7 @@ TEST(GrisuAgainstDragon, ExactAgreesForLengthsAndLimits) {
   std::mt19937_64 rng(7);
   const usize lens[] = {1, 2, 3, 5, 9, 10, 11, 17, 20, 30};
   int gave_up = 0, tried = 0;
-  for (long i = 0; i < 40000 * scale(); ++i) {
+  for (long i = 0; i < 40000 * quon_test::diff_scale(); ++i) {
     u64 bits = rng() & 0x7FFFFFFFFFFFFFFFull;
     double v;
     std::memcpy(&v, &bits, 8);
