@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "std_detect/detect/cache.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -55,32 +56,11 @@ void BM_builtin_cpu_supports(benchmark::State& state) {
 }
 BENCHMARK(BM_builtin_cpu_supports);
 
-// Console output as usual, plus the real time per iteration of every case by name (the
-// mean when the run is repeated).
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-      if (r.run_type == Run::RT_Iteration || mean)
-        times[r.run_name.str()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  CollectingReporter rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
-  benchmark::Shutdown();
-  auto a = rep.times.find("BM_quon_test"), b = rep.times.find("BM_builtin_cpu_supports");
-  if (a != rep.times.end() && b != rep.times.end() && b->second != 0)
-    std::printf("ratio quon/__builtin_cpu_supports feature test: %.3f\n", a->second / b->second);
+  quon_bench::RatioReporter rep;
+  if (!quon_bench::run(&argc, argv, rep)) return 1;
+  rep.ratio("__builtin_cpu_supports", "feature test", "BM_quon_test", "BM_builtin_cpu_supports");
   return 0;
 }

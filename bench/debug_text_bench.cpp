@@ -18,6 +18,7 @@
 #include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"
 #include "core/fmt/write.h"
+#include "ratio_reporter.h"
 
 using namespace quon;
 using namespace quon::core::fmt;
@@ -97,36 +98,14 @@ void BM_display(benchmark::State& s) { BM_text<false>(s); }
 BENCHMARK(BM_debug)->DenseRange(SHORT, ESCAPES);
 BENCHMARK(BM_display)->DenseRange(SHORT, ESCAPES);
 
-// Console output as usual, plus the real time per iteration of every case by name (the
-// median when the run is repeated, since the machine may be busy).
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if ((r.run_type == Run::RT_Iteration && r.repetitions <= 1) || median)
-        times[r.run_name.str()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  CollectingReporter rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
-  benchmark::Shutdown();
+  quon_bench::RatioReporter rep;
+  if (!quon_bench::run(&argc, argv, rep)) return 1;
   const char* names[] = {"short words", "ascii 4KiB", "mixed-script 4KiB", "escape-heavy 4KiB"};
-  for (int c = SHORT; c <= ESCAPES; ++c) {
-    auto d = rep.times.find("BM_debug/" + std::to_string(c));
-    auto p = rep.times.find("BM_display/" + std::to_string(c));
-    if (d == rep.times.end() || p == rep.times.end() || p->second == 0) continue;
-    std::printf("ratio debug/display %s: %.2f\n", names[c], d->second / p->second);
-  }
+  for (int c = SHORT; c <= ESCAPES; ++c)
+    rep.ratio_line(std::string("debug/display ") + names[c], "BM_debug/" + std::to_string(c),
+                   "BM_display/" + std::to_string(c));
   return 0;
 }

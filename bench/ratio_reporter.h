@@ -45,13 +45,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return it == times_.end() ? nullptr : &it->second.ns;
   }
 
-  // Prints the ratio of `ours` to `theirs` when both ran.
+  // Prints "ratio quon/<peer> <label>: x", the time of `ours` over that of `theirs`, when
+  // both ran.
   void ratio(const std::string& peer, const std::string& label, const std::string& ours,
              const std::string& theirs) const {
+    ratio_line("quon/" + peer + " " + label, ours, theirs);
+  }
+  // The same with a line of its own naming ("ratio <what>: x"), for comparisons inside
+  // the library (Debug against Display of the same text).
+  void ratio_line(const std::string& what, const std::string& ours,
+                  const std::string& theirs) const {
     const double* a = time(ours);
     const double* b = time(theirs);
     if (a == nullptr || b == nullptr || *b <= 0) return;
-    std::printf("ratio quon/%s %s: %.3f\n", peer.c_str(), label.c_str(), *a / *b);
+    std::printf("ratio %s: %.3f\n", what.c_str(), *a / *b);
   }
 
  private:
