@@ -4,6 +4,7 @@
 
 #include "alloc/boxed.h"
 #include "core/dynamic.h"
+#include "std/io/stdio.h"
 #include "std/rt/fatal.h"
 #include "std/rt/guard.h"
 #include "std/sys/exit_guard.h"
@@ -44,10 +45,10 @@ void handle_rt_panic(AnyBox payload) {
 void cleanup() {
   if (CLEANUP.is_completed()) return;
   CLEANUP.call_once([] {
-    // 1. Standard output: flush what is buffered and make later output unbuffered,
-    //    without blocking if another thread holds the stream (std::io::stdio::cleanup()).
-    //    Joins with the standard streams.
-    // 2. Release the main thread's alternate signal stack (MAIN_ALTSTACK).
+    // Standard output first: flush what is buffered and make later output unbuffered,
+    // without blocking if another thread holds the stream. Then the main thread's
+    // alternate signal stack.
+    io::stdio::cleanup();
     sys::pal::unix::stack_overflow::cleanup();
   });
 }

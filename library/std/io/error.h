@@ -144,7 +144,7 @@ class Error {
   QUON_EXPORT static Error _new(ErrorKind kind, ErrorBox error);
   // A Custom error whose object is a copy of `message` (Display writes it).
   QUON_EXPORT static Error new_(ErrorKind kind, Str message);
-  QUON_EXPORT static Error new_(ErrorKind kind, alloc::string::String message);
+  QUON_EXPORT static Error new_(ErrorKind kind, ::quon::alloc::string::String message);
   static Error other(Str message) { return new_(ErrorKind::Other, message); }
 
   Error(Error&& o) noexcept : tag_(o.tag_), payload_(o.payload_) { o.forget(); }
@@ -246,7 +246,7 @@ class Error {
       // The record goes first, so a panicking object destructor leaks nothing.
       ErrorRef object = c->error.into_raw();
       free_record(c);
-      alloc::boxed::drop_dyn_box(object.data, &object.header());
+      ::quon::alloc::boxed::drop_dyn_box(object.data, &object.header());
     }
   }
 
@@ -273,7 +273,7 @@ QUON_EXPORT core::fmt::Result debug_error(const void* e /* Error* */, core::fmt:
 // The object of a Custom error made from text: Display writes the text, Debug writes it
 // quoted and escaped.
 struct StringError {
-  alloc::string::String text;
+  ::quon::alloc::string::String text;
 };
 QUON_EXPORT extern const ErrorVTable STRING_ERROR_VTABLE;
 

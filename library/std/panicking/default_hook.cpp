@@ -5,6 +5,8 @@
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
 #include "core/fmt/write.h"
+#include "std/io/stdio.h"
+#include "std/io/write.h"
 #include "std/panic.h"
 #include "std/panicking.h"
 #include "std/panicking/panic_count.h"
@@ -65,6 +67,36 @@ Str thread_name() {
   return UNNAMED;
 }
 
+// Where the report goes: this thread's output capture when one is installed (taken out of
+// its slot while written, so a panic while writing reaches standard error instead of
+// recursing, and put back by `finish`), else the raw standard-error writer. Errors are
+// ignored either way.
+struct Destination {
+  Option<io::stdio::LocalStream> capture = io::stdio::take_output_capture();
+  sys::stdio::unix::Stderr err;
+
+  void finish() {
+    if (capture.is_some()) (void)io::stdio::set_output_capture(static_cast<Option<io::stdio::LocalStream>&&>(capture));
+  }
+
+  void write_all(const char* data, usize len) {
+    if (capture.is_none()) {
+      (void)err.write_all(data, len);
+      return;
+    }
+    sync::MutexGuard<Vec<u8>> buf = (*capture)->lock();
+    buf->extend_from_slice(Slice<const u8>{reinterpret_cast<const u8*>(data), len});
+  }
+  void write_fmt(const core::fmt::Arguments* args) {
+    if (capture.is_none()) {
+      (void)err.write_fmt(args);
+      return;
+    }
+    sync::MutexGuard<Vec<u8>> buf = (*capture)->lock();
+    (void)io::write::write_fmt(*buf, args);
+  }
+};
+
 Option<BacktraceStyle> style_for(const PanicHookInfo* info) {
   if (info->force_no_backtrace) return None;
   if (panic_count::get_count() >= 2) return BacktraceStyle::Full;
@@ -76,7 +108,7 @@ Option<BacktraceStyle> style_for(const PanicHookInfo* info) {
 void default_hook(const PanicHookInfo* info) {
   Option<BacktraceStyle> style = style_for(info);
   Str message = payload_as_str(info->payload);
-  sys::stdio::unix::Stderr err;
+  Destination err;
 
   auto guard = sys::backtrace::lock();
   Str name = thread_name();
@@ -105,6 +137,7 @@ void default_hook(const PanicHookInfo* info) {
         break;
     }
   }
+  err.finish();
 }
 
 }  // namespace quon::std::panicking

@@ -39,6 +39,6 @@ QUON_EXPORT bool is_interrupted(i32 code);
 std::io::error::ErrorKind decode_error_kind(i32 code);
 // The system's text for an errno value (lossily decoded). Panics with "strerror_r
 // failure" only when the lookup itself reports failure.
-alloc::string::String error_string(i32 code);
+::quon::alloc::string::String error_string(i32 code);
 
 }  // namespace quon::std::sys::pal::unix::os
