@@ -92,7 +92,12 @@ class Option {
   }
 
  private:
-  struct Empty {};
+  // Without a value the storage holds zero bytes rather than nothing, so that copying an
+  // empty option copies defined bytes (and the compiler sees no read of uninitialised
+  // memory when the copy is the trivial one).
+  struct Empty {
+    unsigned char bytes[sizeof(T)]{};
+  };
   bool some_;
   union {
     Empty empty_;

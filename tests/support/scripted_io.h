@@ -29,13 +29,13 @@ struct Step {
   size_t n = 0;         // Accept: at most n bytes; Overreport: this many beyond the buffer
   int code = 0;         // Errno
 };
-inline Step data(::std::string s) { return Step{Step::Data, ::std::move(s)}; }
-inline Step accept(size_t n) { return Step{Step::Accept, {}, n}; }
-inline Step zero() { return Step{Step::Zero}; }
+inline Step data(::std::string s) { return Step{Step::Data, ::std::move(s), 0, 0}; }
+inline Step accept(size_t n) { return Step{Step::Accept, {}, n, 0}; }
+inline Step zero() { return Step{Step::Zero, {}, 0, 0}; }
 inline Step os_error(int code) { return Step{Step::Errno, {}, 0, code}; }
-inline Step interrupted() { return Step{Step::Interrupted}; }
-inline Step panics() { return Step{Step::Panic}; }
-inline Step overreport(size_t n) { return Step{Step::Overreport, {}, n}; }
+inline Step interrupted() { return Step{Step::Interrupted, {}, 0, 0}; }
+inline Step panics() { return Step{Step::Panic, {}, 0, 0}; }
+inline Step overreport(size_t n) { return Step{Step::Overreport, {}, n, 0}; }
 
 namespace detail {
 [[noreturn]] inline void scripted_panic() {
