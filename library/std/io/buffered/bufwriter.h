@@ -9,7 +9,7 @@
 // `WriterPanicked`, since which of them were written can no longer be told. Whatever the
 // outcome of a flush (success, error, panic), the bytes the writer accepted are removed from
 // the front of the buffer, so a retried flush continues where it stopped and no byte is
-// written twice.
+// written twice. `seek` writes the buffer out before it moves the writer.
 //
 //   BufWriter<PipeWriter> out(static_cast<PipeWriter&&>(w));
 //   write::write_all(out, bytes);   out.flush();
