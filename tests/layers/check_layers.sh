@@ -4,7 +4,7 @@
 #        core          core
 #        alloc         core, alloc
 #        std/sys       core, alloc, std/sys, and the I/O error headers std/io/error.h,
-#                      std/io/error/*.h
+#                      std/io/error/*.h and the seek record std/io/seek.h
 #        panic_unwind  core, alloc, std/sys, panic_unwind
 #        std_detect    core, std_detect
 #        std           all of them
@@ -82,7 +82,9 @@ while IFS= read -r -d '' file; do
       tlayer=$(layer_of "$target")
       # The I/O error type is what every OS wrapper returns: the one part of std that
       # std/sys builds (header only; the link check keeps its objects from calling up).
-      if [[ "$layer" == std_sys && ( "$target" == std/io/error.h || "$target" == std/io/error/*.h ) ]]; then
+      # `SeekFrom` is what the descriptor and file seeks take, plain data like the error.
+      if [[ "$layer" == std_sys && ( "$target" == std/io/error.h || "$target" == std/io/error/*.h ||
+            "$target" == std/io/seek.h ) ]]; then
         continue
       fi
       if [[ -z "$tlayer" ]]; then

@@ -56,6 +56,7 @@ check alloc_includes_unwind      fail alloc/vec.h            '#include "panic_un
 check sys_includes_std           fail std/sys/pal/os.cpp     '#include "std/rt/fatal.h"'
 check sys_relative_up_to_std     fail std/sys/pal/os.cpp     '#include "../../rt/fatal.h"'
 check sys_includes_io_error      pass std/sys/pal/os.cpp     '#include "std/io/error.h"'
+check sys_includes_io_seek       pass std/sys/pal/os.cpp     '#include "std/io/seek.h"'
 check sys_includes_other_io      fail std/sys/pal/os.cpp     '#include "std/io/copy.h"'
 check sys_includes_panic_unwind  fail std/sys/pal/os.cpp     '#include "panic_unwind/exception.h"'
 check unwind_includes_std        fail panic_unwind/exception.h '#include "std/rt/fatal.h"'

@@ -4,6 +4,11 @@
 // and never grow, a write past the end is short) or a `Vec<u8>` (writes past the end grow
 // it, zero-filling any gap). Reads start at min(position, length).
 //
+// Seeking sets the position anywhere from 0 to the largest 64-bit value, past the end
+// included; a target before 0 or beyond that is an `InvalidInput` error and leaves the
+// position alone. A vector cursor whose position lies beyond what a vector can hold on
+// this platform refuses writes with `InvalidInput` instead of growing.
+//
 //   io::cursor::Cursor<Slice<const u8>> c{Slice<const u8>{data, n}};
 //   read::read_exact(c, Slice<u8>{hdr, 4});   c.position() == 4
 #pragma once
@@ -16,6 +21,7 @@
 #include "core/types.h"
 #include "std/io/error.h"
 #include "std/io/error/const_error.h"
+#include "std/io/seek.h"
 
 namespace quon::std::io::cursor {
 
@@ -59,8 +65,35 @@ class Cursor {
     return Ok();
   }
 
+  // Start moves to its offset; End and Current by theirs from the length or the position.
+  Result<u64> seek(seek::SeekFrom to) {
+    if (to.kind == seek::SeekFrom::Kind::Start) {
+      pos_ = to.start();
+      return Ok(pos_);
+    }
+    u64 base = to.kind == seek::SeekFrom::Kind::End ? u64(bytes().len) : pos_;
+    i64 by = to.relative();
+    u64 target;
+    if (by >= 0) {
+      if (__builtin_add_overflow(base, u64(by), &target)) {
+        return Err(Error::from_static(&error::const_error::CURSOR_SEEK_OVERFLOW));
+      }
+    } else {
+      u64 back = ~u64(by) + 1;  // the magnitude, exact for the most negative offset too
+      if (back > base) return Err(Error::from_static(&error::const_error::CURSOR_SEEK_NEGATIVE));
+      target = base - back;
+    }
+    pos_ = target;
+    return Ok(pos_);
+  }
+  Result<u64> stream_position() { return Ok(pos_); }
+  Result<u64> stream_len() { return Ok(u64(bytes().len)); }
+
   Result<usize> write(Slice<const u8> data) requires(!::std::is_same_v<T, Slice<const u8>>) {
     if constexpr (::std::is_same_v<T, Vec<u8>>) {
+      // The position is 64 bits, a vector's length 32: refuse rather than write at the
+      // position's low half.
+      if (pos_ > u64(usize(-1))) return Err(Error::from_static(&error::const_error::CURSOR_BEYOND_VEC));
       usize pos = usize(pos_);
       if (pos > inner_.len()) {
         usize gap = pos - inner_.len();
@@ -84,6 +117,7 @@ class Cursor {
   }
   Result<Unit> write_all(Slice<const u8> data) requires(!::std::is_same_v<T, Slice<const u8>>) {
     Result<usize> n = write(data);
+    if (n.is_err()) return Err(static_cast<Error&&>(n.err()));
     if (n.value() < data.len) return Err(Error::from_static(&error::const_error::WRITE_ALL_EOF));
     return Ok();
   }

@@ -8,6 +8,12 @@
 // with nothing unread bypasses the buffer. Unread bytes are lost when the reader is
 // destroyed or unwrapped.
 //
+// Seeking keeps one rule on every path, failures included: the reader's logical position
+// is the inner position minus the unread bytes. `seek` therefore moves the inner reader by
+// the requested offset less the unread count and then discards the buffer (a failed seek
+// leaves both alone); `seek_relative` only moves `pos` when the target lies in the bytes
+// already in the storage.
+//
 //   BufReader<PipeReader> in(static_cast<PipeReader&&>(r));
 //   Vec<u8> line;   in.read_until('\n', line);
 #pragma once
@@ -19,10 +25,12 @@
 #include "core/result.h"
 #include "core/slice.h"
 #include "core/str/converts.h"
+#include "core/export.h"
 #include "core/types.h"
 #include "std/io/error.h"
 #include "std/io/error/const_error.h"
 #include "std/io/read.h"
+#include "std/io/seek.h"
 #include "std/io/write.h"
 
 namespace quon::std::io::buffered::bufreader {
@@ -31,6 +39,10 @@ using core::io::BorrowedBuf;
 using core::io::BorrowedCursor;
 using read::DEFAULT_BUF_SIZE;
 using read::IoSliceMut;
+using seek::SeekFrom;
+
+// The inner reader stands at `inner`, fewer bytes than are still unread in the buffer.
+[[noreturn, gnu::cold]] QUON_EXPORT void position_before_buffer(u64 inner, usize unread);
 
 // The storage of a BufReader and its three counters.
 class Buffer {
@@ -54,6 +66,8 @@ class Buffer {
   usize initialized() const { return initialized_; }
   Slice<const u8> buffer() const { return Slice<const u8>{buf_ + pos_, filled_ - pos_}; }
   void consume(usize n) { pos_ = pos_ + n < filled_ ? pos_ + n : filled_; }
+  // Steps back over n bytes already consumed; n <= pos.
+  void unconsume(usize n) { pos_ -= n; }
   void discard() { pos_ = filled_ = 0; }
   // Moves the unread bytes to the front of the storage.
   void backshift() {
@@ -135,6 +149,45 @@ class BufReader {
 
   Result<Slice<const u8>> fill_buf() { return buf_.fill_buf(inner_); }
   void consume(usize n) { buf_.consume(n); }
+
+  // Seeks the inner reader and discards the buffer, even when the target lies inside it.
+  // A move relative to the current position is taken from where the caller stands, the
+  // unread bytes before the inner position; when subtracting them would overflow, the
+  // inner reader first steps back over them and then moves by the offset itself.
+  Result<u64> seek(SeekFrom to) requires seek::Seeker<R> {
+    Result<u64> r = seek_inner(to);
+    if (r.is_ok()) buf_.discard();
+    return r;
+  }
+
+  // Moves by `offset` from the caller's position: inside the stored bytes [0, filled) only
+  // `pos` moves; elsewhere it is a `seek`.
+  Result<Unit> seek_relative(i64 offset) requires seek::Seeker<R> {
+    usize pos = buf_.pos();
+    if (offset < 0) {
+      u64 back = ~u64(offset) + 1;
+      if (back <= pos) {
+        buf_.unconsume(usize(back));
+        return Ok();
+      }
+    } else if (u64(offset) <= buf_.filled() - pos) {
+      buf_.consume(usize(offset));
+      return Ok();
+    }
+    Result<u64> r = seek(SeekFrom::Current(offset));
+    if (r.is_err()) return Err(static_cast<Error&&>(r.err()));
+    return Ok();
+  }
+
+  // The caller's position: the inner position less the unread bytes. An inner position
+  // smaller than that count is a broken reader and panics.
+  Result<u64> stream_position() requires seek::Seeker<R> {
+    usize unread = buf_.filled() - buf_.pos();
+    Result<u64> inner = seek::stream_position(inner_);
+    if (inner.is_err()) return inner;
+    if (inner.value() < unread) position_before_buffer(inner.value(), unread);
+    return Ok(inner.value() - unread);
+  }
 
   // Up to n (at most the capacity) bytes ahead, without consuming them.
   Result<Slice<const u8>> peek(usize n) {
@@ -321,6 +374,18 @@ class BufReader {
   Split split(u8 delim) { return Split(this, delim); }
 
  private:
+  // The inner seek that lands where the caller's seek means.
+  Result<u64> seek_inner(SeekFrom to) {
+    if (to.kind != SeekFrom::Kind::Current) return inner_.seek(to);
+    i64 unread = i64(buf_.filled() - buf_.pos());
+    i64 by;
+    if (!__builtin_sub_overflow(to.relative(), unread, &by)) return inner_.seek(SeekFrom::Current(by));
+    Result<u64> back = inner_.seek(SeekFrom::Current(-unread));
+    if (back.is_err()) return back;
+    buf_.discard();
+    return inner_.seek(to);
+  }
+
   R inner_;
   Buffer buf_;
 };

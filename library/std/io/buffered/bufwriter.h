@@ -9,7 +9,7 @@
 // `WriterPanicked`, since which of them were written can no longer be told. Whatever the
 // outcome of a flush (success, error, panic), the bytes the writer accepted are removed from
 // the front of the buffer, so a retried flush continues where it stopped and no byte is
-// written twice.
+// written twice. `seek` writes the buffer out before it moves the writer.
 //
 //   BufWriter<PipeWriter> out(static_cast<PipeWriter&&>(w));
 //   write::write_all(out, bytes);   out.flush();
@@ -26,6 +26,7 @@
 #include "std/io/error.h"
 #include "std/io/error/const_error.h"
 #include "std/io/read.h"
+#include "std/io/seek.h"
 #include "std/io/write.h"
 
 namespace quon::std::io::buffered::bufwriter {
@@ -124,6 +125,14 @@ class BufWriter {
     Result<Unit> f = flush_buf();
     if (f.is_err()) return f;
     return write::flush(inner_);
+  }
+
+  // Writes the buffer out first (an error there is returned and nothing is moved), then
+  // seeks the writer.
+  Result<u64> seek(seek::SeekFrom to) requires seek::Seeker<W> {
+    Result<Unit> f = flush_buf();
+    if (f.is_err()) return Err(static_cast<Error&&>(f.err()));
+    return inner_.seek(to);
   }
 
   // Writes out the whole buffer; interruptions are retried, 0 is "failed to write the

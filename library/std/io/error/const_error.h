@@ -19,6 +19,10 @@ QUON_CONST_ERROR(READ_EXACT_EOF, UnexpectedEof, "failed to fill whole buffer");
 QUON_CONST_ERROR(WRITE_ALL_EOF, WriteZero, "failed to write whole buffer");
 QUON_CONST_ERROR(WRITE_BUFFERED_EOF, WriteZero, "failed to write the buffered data");
 QUON_CONST_ERROR(INVALID_UTF8, InvalidData, "stream did not contain valid UTF-8");
+// In-memory cursors.
+QUON_CONST_ERROR(CURSOR_SEEK_NEGATIVE, InvalidInput, "cursor seek to a negative position");
+QUON_CONST_ERROR(CURSOR_SEEK_OVERFLOW, InvalidInput, "cursor seek past the largest 64-bit position");
+QUON_CONST_ERROR(CURSOR_BEYOND_VEC, InvalidInput, "cursor position beyond the largest vector length");
 // Names handed to the kernel.
 QUON_CONST_ERROR(NUL_IN_NAME, InvalidInput, "file name contained an unexpected NUL byte");
 QUON_CONST_ERROR(NUL_IN_DATA, InvalidInput, "data provided contains a nul byte");

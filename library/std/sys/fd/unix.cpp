@@ -83,6 +83,15 @@ Result<usize> FileDesc::write_vectored_at(Slice<IoSlice> bufs, u64 offset) const
   return count(::pwritev64(fd_, iov(bufs), iov_count(bufs.len), off64_t(offset)));
 }
 
+Result<u64> FileDesc::seek(std::io::SeekFrom pos) const {
+  using Kind = std::io::SeekFrom::Kind;
+  // Start's unsigned offset goes to the kernel as the same 64 bits, signed.
+  int whence = pos.kind == Kind::Start ? SEEK_SET : pos.kind == Kind::End ? SEEK_END : SEEK_CUR;
+  auto r = cvt(::lseek64(fd_, off64_t(pos.bits), whence));
+  if (r.is_err()) return Err(static_cast<std::io::Error&&>(r.err()));
+  return Ok(u64(r.value()));
+}
+
 Result<Unit> FileDesc::set_cloexec() const {
   auto flags = cvt(::fcntl(fd_, F_GETFD));
   if (flags.is_err()) return Err(static_cast<std::io::Error&&>(flags.err()));

@@ -5,7 +5,8 @@
 // the thread's errno. Single counts are capped at `READ_LIMIT`, vectored calls pass at most
 // `MAX_IOV` slices, positional calls take the full 64-bit offset. Duplicates are
 // close-on-exec and never 0 to 2. The destructor closes the descriptor and ignores the
-// result; a descriptor of -1 is refused at construction.
+// result; a descriptor of -1 is refused at construction. `seek` is one `lseek64` with the
+// full 64-bit offset.
 //
 //   FileDesc fd = FileDesc::from_raw_fd(raw);
 //   io::Result<usize> n = fd.read(Slice<u8>{buf, sizeof buf});
@@ -19,6 +20,7 @@
 #include "core/slice.h"
 #include "core/types.h"
 #include "std/io/error.h"
+#include "std/io/seek.h"
 #include "std/sys/io/io_slice/iovec.h"
 
 namespace quon::std::sys::fd::unix {
@@ -68,6 +70,8 @@ class QUON_EXPORT FileDesc {
   std::io::Result<usize> write_vectored_at(Slice<IoSlice> bufs, u64 offset) const;
   static constexpr bool is_write_vectored() { return true; }
   static constexpr bool is_read_vectored() { return true; }
+  // Moves the descriptor's offset; the new offset from the start.
+  std::io::Result<u64> seek(std::io::SeekFrom pos) const;
 
   std::io::Result<Unit> set_cloexec() const;
   std::io::Result<Unit> set_nonblocking(bool nonblocking) const;

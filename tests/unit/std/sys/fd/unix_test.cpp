@@ -1,5 +1,5 @@
 // Descriptor calls on real descriptors: signals that interrupt blocked calls, short writes
-// through a small pipe, EPIPE, ENOSPC, EMFILE, offsets above 4 GiB, duplicates.
+// through a small pipe, EPIPE, ENOSPC, EMFILE, offsets above 4 GiB, duplicates, seeks.
 #include "std/sys/fd/unix.h"
 
 #include <fcntl.h>
@@ -19,6 +19,7 @@
 #include "core/fmt/format_args.h"
 #include "std/io/pipe.h"
 #include "std/io/read.h"
+#include "std/io/seek.h"
 #include "std/io/write.h"
 #include "support/panic_capture.h"
 
@@ -189,6 +190,65 @@ TEST(FileDesc, PositionalCallsReachOffsetsAbove4GiB) {
   io::Result<usize> r3 = fd.read_at(Slice<u8>{c, 4}, far - 4);
   ASSERT_TRUE(r3.is_ok());
   EXPECT_EQ(::std::string(reinterpret_cast<char*>(c), 4), ::std::string(4, '\0'));
+}
+
+TEST(FileDesc, SeeksMoveTheOffsetWithAllSixtyFourBits) {
+  char path[] = "/tmp/quon_fd_seek_XXXXXX";
+  int raw = mkstemp64(path);
+  ASSERT_GE(raw, 0);
+  unlink(path);
+  FileDesc fd = FileDesc::from_raw_fd(raw);
+  ASSERT_TRUE(io::write::write_all(fd, bytes("0123456789")).is_ok());
+  using io::SeekFrom;
+  const quon::u64 far = (quon::u64(5) << 30) + 3;
+  struct Case {
+    quon::u64 from;
+    SeekFrom to;
+    quon::u64 at;  // the offset afterwards
+    int error;     // or the errno, the offset unchanged
+  } cases[] = {
+      {0, SeekFrom::Start(3), 3, 0},
+      {3, SeekFrom::Current(2), 5, 0},
+      {5, SeekFrom::Current(-5), 0, 0},
+      {5, SeekFrom::End(-1), 9, 0},
+      {5, SeekFrom::End(4), 14, 0},
+      {0, SeekFrom::Start(far), far, 0},
+      {far, SeekFrom::Current(-quon::i64(far) + 1), 1, 0},
+      {10, SeekFrom::Current(-11), 10, EINVAL},
+      {10, SeekFrom::End(INT64_MIN), 10, EINVAL},
+      {10, SeekFrom::Start(UINT64_MAX), 10, EINVAL},  // -1 to the kernel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::std::to_string(c.from) + " -> " + ::std::to_string(c.at));
+    ASSERT_EQ(lseek64(raw, off64_t(c.from), SEEK_SET), off64_t(c.from));
+    io::Result<quon::u64> r = fd.seek(c.to);
+    if (c.error == 0) {
+      ASSERT_TRUE(r.is_ok());
+      EXPECT_EQ(r.value(), c.at);
+    } else {
+      ASSERT_TRUE(r.is_err());
+      EXPECT_EQ(r.err().raw_os_error().unwrap_or(0), c.error);
+    }
+    EXPECT_EQ(quon::u64(lseek64(raw, 0, SEEK_CUR)), c.at);
+  }
+  // Reads and writes follow the offset, above 4 GiB too.
+  ASSERT_TRUE(fd.seek(SeekFrom::Start(far)).is_ok());
+  ASSERT_TRUE(io::write::write_all(fd, bytes("!")).is_ok());
+  io::Result<quon::u64> len = io::seek::stream_len(fd);
+  ASSERT_TRUE(len.is_ok());
+  EXPECT_EQ(len.value(), far + 1);
+  ASSERT_TRUE(fd.seek(SeekFrom::End(-2)).is_ok());
+  u8 b[2];
+  ASSERT_TRUE(io::read::read_exact(fd, Slice<u8>{b, 2}).is_ok());
+  EXPECT_EQ(::std::string(reinterpret_cast<char*>(b), 2), ::std::string("\0!", 2));
+}
+
+TEST(FileDesc, APipeCannotSeek) {
+  io::pipe::Pipe p = make_pipe();
+  io::Result<quon::u64> r = p.reader.as_inner().seek(io::SeekFrom::Current(0));
+  ASSERT_TRUE(r.is_err());
+  EXPECT_EQ(r.err().raw_os_error().unwrap_or(0), ESPIPE);
+  EXPECT_EQ(r.err().kind(), io::ErrorKind::NotSeekable);
 }
 
 TEST(FileDesc, Debug) {
