@@ -109,8 +109,9 @@ TEST(IntegerExp, RoundsHalfToEvenAndCarries) {
     Opts o;
     o.precision = r.precision;
     EXPECT_EQ(format_with(&num::lower_exp_u64, r.v, o), r.want) << r.v << " " << r.precision;
-    if (r.v <= UINT32_MAX)
+    if (r.v <= UINT32_MAX) {
       EXPECT_EQ(format_with(&num::lower_exp_u32, u32(r.v), o), r.want) << r.v;
+    }
     EXPECT_EQ(format_with(&num::lower_exp_u128, U128{r.v, 0}, o), r.want) << r.v;
   }
   EXPECT_EQ(format_with(&num::upper_exp_i8, i8(-12), {}), "-1.2E1");

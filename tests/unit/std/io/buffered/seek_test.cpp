@@ -181,7 +181,9 @@ TEST(BufWriterSeek, TheBufferGoesOutBeforeTheSeek) {
     ASSERT_TRUE(w.write(bytes(c.buffered)).is_ok());
     io::Result<u64> r = w.seek(SeekFrom::Start(1));
     EXPECT_EQ(r.is_ok(), c.ok);
-    if (r.is_ok()) EXPECT_EQ(r.value(), 1u);
+    if (r.is_ok()) {
+      EXPECT_EQ(r.value(), 1u);
+    }
     EXPECT_EQ(w.get_ref().calls, c.calls);
     EXPECT_EQ(str(w.buffer()), c.left);
     (void)w.into_parts();  // no flush on the way out
