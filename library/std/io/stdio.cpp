@@ -198,17 +198,7 @@ Result<usize> StdinLock::read_until(u8 delim, Vec<u8>& v) { return guard_->read_
 Result<usize> StdinLock::read_line(alloc::string::String& s) { return guard_->read_line(s); }
 
 Option<Result<alloc::string::String>> StdinLines::next() {
-  alloc::string::String line;
-  Result<usize> n = lock_.read_line(line);
-  if (n.is_err()) return Option<Result<alloc::string::String>>(Err(static_cast<Error&&>(n.err())));
-  if (n.value() == 0) return None;
-  Str t = line.as_str();
-  if (t.len != 0 && t[t.len - 1] == '\n') {
-    usize cut = t.len - 1;
-    if (cut != 0 && t[cut - 1] == '\r') --cut;
-    line.truncate(cut);
-  }
-  return Option<Result<alloc::string::String>>(Ok(static_cast<alloc::string::String&&>(line)));
+  return buffered::bufreader::detail::next_line(lock_);
 }
 
 // Each operation borrows the cell for itself alone, so a nested print on this thread

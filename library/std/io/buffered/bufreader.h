@@ -124,6 +124,25 @@ class Buffer {
   usize initialized_;
 };
 
+namespace detail {
+// The next line of a line reader (anything with `read_line`), without its "\n" or "\r\n";
+// None at the end of input.
+template <class R>
+Option<Result<alloc::string::String>> next_line(R& r) {
+  alloc::string::String line;
+  Result<usize> n = r.read_line(line);
+  if (n.is_err()) return Option<Result<alloc::string::String>>(Err(static_cast<Error&&>(n.err())));
+  if (n.value() == 0) return None;
+  Str t = line.as_str();
+  if (t.len != 0 && t[t.len - 1] == '\n') {
+    usize cut = t.len - 1;
+    if (cut != 0 && t[cut - 1] == '\r') --cut;
+    line.truncate(cut);
+  }
+  return Option<Result<alloc::string::String>>(Ok(static_cast<alloc::string::String&&>(line)));
+}
+}  // namespace detail
+
 template <class R>
 class BufReader {
  public:
@@ -335,17 +354,7 @@ class BufReader {
     explicit Lines(BufReader* r) : r_(r) {}
     // None at end of input; otherwise the next line or the error that stopped it.
     Option<Result<alloc::string::String>> next() {
-      alloc::string::String line;
-      Result<usize> n = r_->read_line(line);
-      if (n.is_err()) return Option<Result<alloc::string::String>>(Err(static_cast<Error&&>(n.err())));
-      if (n.value() == 0) return None;
-      Str t = line.as_str();
-      if (t.len != 0 && t[t.len - 1] == '\n') {
-        usize cut = t.len - 1;
-        if (cut != 0 && t[cut - 1] == '\r') --cut;
-        line.truncate(cut);
-      }
-      return Option<Result<alloc::string::String>>(Ok(static_cast<alloc::string::String&&>(line)));
+      return detail::next_line(*r_);
     }
 
    private:
