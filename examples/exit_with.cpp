@@ -10,12 +10,13 @@
 #include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "quon_main.h"
+#include "std/io/stdio.h"
 #include "std/process.h"
-#include "stdout_sink.h"
 
 using namespace quon;
 using namespace quon::core::fmt;
 using format_args::arg, format_args::Args;
+using quon::std::io::stdio::_print;  // standard output, line-buffered; panics if it fails
 
 namespace {
 
@@ -23,7 +24,7 @@ i32 code = 3;
 
 i32 program() {
   Args<"leaving with exit code {}\n"> m{arg(&code, &num::display_i32)};
-  (void)print(m.get());
+  _print(m.get());
   quon::std::process::exit(code);
   return 0;  // not reached
 }

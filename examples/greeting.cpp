@@ -1,7 +1,7 @@
 // A formatted greeting: what a program's formatted print lines with width, fill and
 // alignment compile to. The format strings are turned into records during compilation (each
 // placeholder with options gets an `ArgumentSpec`); the arguments live on the stack, and the
-// engine formats them into a sink on descriptor 1.
+// engine formats them onto standard output through the printing entry point.
 //
 //   Hello, *****Quon******!
 //   |left      |     right|  centre  |
@@ -10,11 +10,12 @@
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
 #include "quon_main.h"
-#include "stdout_sink.h"
+#include "std/io/stdio.h"
 
 using namespace quon;
 using namespace quon::core::fmt;
 using format_args::arg, format_args::Args;
+using quon::std::io::stdio::_print;  // standard output, line-buffered; panics if it fails
 
 namespace {
 
@@ -22,19 +23,19 @@ i32 program() {
   Str name = "Quon"_s;
   {
     Args<"Hello, {:*^15}!\n"> m{arg(&name, &display_str)};
-    if (!print(m.get())) return 1;
+    _print(m.get());
   }
   {
     Str l = "left"_s, r = "right"_s, c = "centre"_s;
     Args<"|{:<10}|{:>10}|{:^10}|\n"> m{arg(&l, &display_str), arg(&r, &display_str),
                                       arg(&c, &display_str)};
-    if (!print(m.get())) return 1;
+    _print(m.get());
   }
   {
     u32 build = 42, crates = 7;
     Args<"build {:05}, {} crates\n"> m{arg(&build, &num::display_u32),
                                        arg(&crates, &num::display_u32)};
-    if (!print(m.get())) return 1;
+    _print(m.get());
   }
   return 0;
 }

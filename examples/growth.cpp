@@ -9,11 +9,12 @@
 #include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "quon_main.h"
-#include "stdout_sink.h"
+#include "std/io/stdio.h"
 
 using namespace quon;
 using namespace quon::core::fmt;
 using format_args::arg, format_args::Args;
+using quon::std::io::stdio::_print;  // standard output, line-buffered; panics if it fails
 
 namespace {
 
@@ -21,7 +22,7 @@ void report(Str what, usize len, usize capacity) {
   Args<"{}: len {} -> capacity {}\n"> m{arg(&what, &display_str),
                                         arg(&len, &num::display_usize),
                                         arg(&capacity, &num::display_usize)};
-  (void)print(m.get());
+  _print(m.get());
 }
 
 i32 program() {
@@ -40,7 +41,7 @@ i32 program() {
   // The text itself is intact after all the moves.
   Str tail = s.as_str().sub(s.len() - 6, s.len());
   Args<"String ends with \"{}\"\n"> m{arg(&tail, &display_str)};
-  (void)print(m.get());
+  _print(m.get());
   return 0;
 }
 

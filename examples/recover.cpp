@@ -19,13 +19,14 @@
 #include "core/panic/location.h"
 #include "core/panicking.h"
 #include "quon_main.h"
+#include "std/io/stdio.h"
 #include "std/panic.h"
 #include "std/panicking.h"
-#include "stdout_sink.h"
 
 using namespace quon;
 using namespace quon::core::fmt;
 using format_args::arg, format_args::Args;
+using quon::std::io::stdio::_print;  // standard output, line-buffered; panics if it fails
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Tidy {
   Str what;
   ~Tidy() {
     Args<"dropping {} while unwinding\n"> m{arg(&what, &display_str)};
-    print(m.get());
+    _print(m.get());
   }
 };
 
@@ -51,13 +52,13 @@ i32 program() {
   if (caught.is_err()) {
     Str why = quon::std::panicking::payload_as_str(caught.err().get());
     Args<"recovered: \"{}\"\n"> m{arg(&why, &display_str)};
-    print(m.get());
+    _print(m.get());
   }
   // The vector is intact: the panic left it as it was.
   usize n = v.len();
   Args<"still running with {} elements; now panicking for real\n"> m{
       arg(&n, &core::fmt::num::display_usize)};
-  print(m.get());
+  _print(m.get());
   core::panicking::panic("giving up"_s, QUON_HERE);
 }
 

@@ -101,3 +101,33 @@ TEST(StdioProcess, PrintingFromInsideAPrintReentersTheLock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StdioProcess, StdinReadLineThenLinesAcrossTheBuffer) {
+  // The long line crosses the 8192-byte buffer; the last line has no newline.
+  const std::string longline(10000, 'x');
+  ChildSpec spec{.program = "stdio", .args = {"stdin"}, .stdin_mode = quon_test::Stream::Pipe,
+                 .stdin_data = "first\nalpha\nbeta\r\n\n" + longline + "\ngamma"};
+  ChildResult r = run(spec);
+  EXPECT_TRUE(r.exited_with(0)) << r.describe() << r.err;
+  EXPECT_EQ(r.out, "read_line 6\n[keep:first\n]\n[alpha]\n[beta]\n[]\n[" + longline +
+                       "]\n[gamma]\nend\n");
+}
+
+TEST(StdioProcess, StdinClosedReadsAsAnEmptyInput) {
+  // A descriptor 0 closed while the program runs (EBADF on every read) must look exactly
+  // like an empty input: end of input everywhere, and the exact read's end-of-input error.
+  const char* expected =
+      "read_line 0\n[keep]\nread 0\nread_to_end 0\nread_exact error UnexpectedEof\n"
+      "read_exact_empty 0\nlines none\n";
+  for (const char* how : {"closed", "empty"}) {
+    ChildSpec spec{.program = "stdio", .args = {"stdin_ops", how}};
+    ChildResult r = run(spec);
+    SCOPED_TRACE(how);
+    EXPECT_TRUE(r.exited_with(0)) << r.describe() << r.err;
+    EXPECT_EQ(r.out, expected);
+  }
+}
+
+}  // namespace

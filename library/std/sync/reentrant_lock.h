@@ -9,11 +9,13 @@
 #pragma once
 
 #include <atomic>
+#include <new>
 #include <type_traits>
 #include <utility>
 
 #include "core/export.h"
 #include "core/types.h"
+#include "std/sync/poison.h"
 #include "std/sys/sync/mutex/futex.h"
 #include "std/thread/current/id.h"
 
@@ -93,6 +95,12 @@ class ReentrantLock {
   ReentrantLockGuard<T> lock() {
     raw.lock();
     return ReentrantLockGuard<T>(this);
+  }
+  // Takes the lock if it is free or already this thread's (one more level), else
+  // `WouldBlock` without waiting. Never poisoned: this lock does not track panics.
+  poison::TryLockResult<ReentrantLockGuard<T>> try_lock() {
+    return poison::TryLockResult<ReentrantLockGuard<T>>(
+        raw.try_lock(), [this](void* at) { ::new (at) ReentrantLockGuard<T>(this); });
   }
 
   RawReentrantLock raw;

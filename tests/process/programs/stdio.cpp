@@ -11,10 +11,16 @@
 //   print       prints "hello\n" (with fd 1 closed or full, run by the test)
 //   full        fd 1 on /dev/full, prints a line: the "failed printing" panic
 //   reenter     a Display that prints on the same thread while being printed
+//   stdin       one read_line into "keep:", then every line of `lines`, each reported on
+//               fd 1 as "[text]" (or "error <kind>"), then "end"
+//   stdin_ops [closed]  each read operation on stdin reported on fd 1 as "<op> <count>"
+//               or "<op> error <kind>"; with "closed", fd 0 is closed first (after start-up,
+//               which would have reopened a closed one on /dev/null)
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
+#include "alloc/string.h"
 #include "alloc/vec.h"
 #include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"
@@ -22,6 +28,7 @@
 #include "core/panic/location.h"
 #include "core/panicking.h"
 #include "program.h"
+#include "std/io/error.h"
 #include "std/io/stdio.h"
 #include "std/panic.h"
 #include "std/process.h"
@@ -63,7 +70,78 @@ core::fmt::Result display_noisy(const void*, core::fmt::Formatter* f) {
   return f->write_str("outer"_s);
 }
 
+void say_str(Str s) {
+  if (write(1, s.ptr, s.len) < 0) {
+  }
+}
+
+// "<op> <count>\n" or "<op> error <kind>\n".
+void report(const char* op, bool ok, usize n, const quon::std::io::Error* e) {
+  prog::say(1, op);
+  if (ok) {
+    prog::say(1, " ");
+    prog::say_num(1, n);
+  } else {
+    prog::say(1, " error ");
+    say_str(quon::std::io::error::error_kind_name(e->kind()));
+  }
+  prog::say(1, "\n");
+}
+
+void read_stdin_lines() {
+  alloc::string::String s;
+  s.push_str("keep:"_s);
+  auto first = stdio::stdin().read_line(s);
+  report("read_line", first.is_ok(), first.is_ok() ? first.value() : 0, &first.err());
+  prog::say(1, "[");
+  say_str(s.as_str());
+  prog::say(1, "]\n");
+  stdio::StdinLines lines = stdio::stdin().lines();
+  for (auto next = lines.next(); next.is_some(); next = lines.next()) {
+    if (next->is_err()) {
+      report("lines", false, 0, &next->err());
+      break;
+    }
+    prog::say(1, "[");
+    say_str(next->value().as_str());
+    prog::say(1, "]\n");
+  }
+  prog::say(1, "end\n");
+}
+
+void stdin_ops() {
+  if (prog::arg_is(2, "closed")) close(0);
+  stdio::Stdin in = stdio::stdin();
+  alloc::string::String s;
+  s.push_str("keep"_s);
+  auto line = in.read_line(s);
+  report("read_line", line.is_ok(), line.is_ok() ? line.value() : 0, &line.err());
+  prog::say(1, "[");
+  say_str(s.as_str());
+  prog::say(1, "]\n");
+  u8 buf[4];
+  auto r = in.read(Slice<u8>{buf, sizeof buf});
+  report("read", r.is_ok(), r.is_ok() ? r.value() : 0, &r.err());
+  Vec<u8> v;
+  auto all = in.read_to_end(v);
+  report("read_to_end", all.is_ok(), all.is_ok() ? all.value() : 0, &all.err());
+  auto exact = in.read_exact(Slice<u8>{buf, 1});
+  report("read_exact", exact.is_ok(), 1, &exact.err());
+  auto empty = in.read_exact(Slice<u8>{buf, 0});
+  report("read_exact_empty", empty.is_ok(), 0, &empty.err());
+  stdio::StdinLines lines = in.lines();
+  prog::say(1, lines.next().is_some() ? "lines some\n" : "lines none\n");
+}
+
 i32 body() {
+  if (prog::arg_is(1, "stdin")) {
+    read_stdin_lines();
+    return 0;
+  }
+  if (prog::arg_is(1, "stdin_ops")) {
+    stdin_ops();
+    return 0;
+  }
   if (prog::arg_is(1, "partial")) {
     print_text("partial"_s);
     return 0;

@@ -8,6 +8,7 @@
 //   { MutexGuard<int> g = counter.lock();  *g += 1;  if (g.is_poisoned()) ...; }
 #pragma once
 
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -60,6 +61,12 @@ class Mutex {
     inner.lock();
     return MutexGuard<T>(this);
   }
+  // Takes the lock only if it is free: the guard (marked poisoned if a holder panicked),
+  // or `WouldBlock` without waiting.
+  TryLockResult<MutexGuard<T>> try_lock() {
+    return TryLockResult<MutexGuard<T>>(inner.try_lock(),
+                                        [this](void* at) { ::new (at) MutexGuard<T>(this); });
+  }
   // Takes the lock only if it is free (false: it would block).
   bool try_lock_raw() { return inner.try_lock(); }
   // After a successful `try_lock_raw`: the guard for the lock now held.
@@ -78,4 +85,6 @@ class Mutex {
 namespace quon::std::sync {
 using poison::mutex::Mutex;
 using poison::mutex::MutexGuard;
+using poison::TryLockError;
+using poison::TryLockResult;
 }  // namespace quon::std::sync

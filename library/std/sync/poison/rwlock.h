@@ -8,6 +8,7 @@
 //   { RwLockWriteGuard<Config> w = config.write();  w->level = 3; }
 #pragma once
 
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -74,6 +75,16 @@ class RwLock {
   RwLockWriteGuard<T> write() {
     inner.write();
     return RwLockWriteGuard<T>(this);
+  }
+  // The non-blocking forms: the guard (marked poisoned as `read`/`write` would), or
+  // `WouldBlock` when a writer holds it (for `try_read`) or anyone does (for `try_write`).
+  TryLockResult<RwLockReadGuard<T>> try_read() {
+    return TryLockResult<RwLockReadGuard<T>>(
+        inner.try_read(), [this](void* at) { ::new (at) RwLockReadGuard<T>(this); });
+  }
+  TryLockResult<RwLockWriteGuard<T>> try_write() {
+    return TryLockResult<RwLockWriteGuard<T>>(
+        inner.try_write(), [this](void* at) { ::new (at) RwLockWriteGuard<T>(this); });
   }
   bool is_poisoned() const { return poison.get(); }
   void clear_poison() { poison.clear(); }
