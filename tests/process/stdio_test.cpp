@@ -73,8 +73,7 @@ TEST(StdioProcess, CaptureTakesOnlyItsOwnThreadsPrintsAndPanicReports) {
 }
 
 TEST(StdioProcess, ClosedStdoutAcceptsEverything) {
-  ChildSpec spec{.program = "stdio", .args = {"print"}, .close_fds = {1}};
-  ChildResult r = run(spec);
+  ChildResult r = run_case({"print", "closed"});
   EXPECT_TRUE(r.exited_with(0)) << r.describe() << r.err;
   EXPECT_EQ(r.err, "printed\n");
 }

@@ -8,7 +8,7 @@
 //               letter padded with "x"), all at once
 //   capture     main captures its output while another thread prints; then reports the
 //               capture as "sink:<bytes>" and the panic report of a caught panic
-//   print       prints "hello\n" (with fd 1 closed or full, run by the test)
+//   print [closed]  prints "hello\n"; with "closed", fd 1 is closed first (after start-up)
 //   full        fd 1 on /dev/full, prints a line: the "failed printing" panic
 //   reenter     a Display that prints on the same thread while being printed
 //   stdin       one read_line into "keep:", then every line of `lines`, each reported on
@@ -193,6 +193,8 @@ i32 body() {
     return 0;
   }
   if (prog::arg_is(1, "print")) {
+    // Closed here, after start-up, which would have reopened a closed one on /dev/null.
+    if (prog::arg_is(2, "closed")) close(1);
     print_text("hello\n"_s);
     prog::say(2, "printed\n");
     return 0;
