@@ -60,8 +60,9 @@ void assert_zero(int result, const core::panic::Location* location) {
   }
 }
 
-// An OS error number as the I/O error prints it: "<text> (os error <n>)". The library has
-// no I/O error type yet; this prints the same text for the two set-up failures below.
+// An OS error number as the I/O error prints it: "<text> (os error <n>)". The I/O error's
+// Display lives above the OS layer, which may not call up into it; this prints the same
+// text for the two set-up failures below.
 struct OsError {
   int code;
 };
