@@ -1,7 +1,8 @@
 // `Condvar`: waits for a condition protected by a `Mutex<T>`. `wait` releases the guard's
 // mutex, sleeps until notified and retakes it before returning; wake-ups may be spurious,
-// so callers loop on their condition. The result says whether the mutex was poisoned when
-// retaken. Debug: "Condvar { .. }".
+// so callers loop on their condition. With the poisoning mutex the result says whether it
+// was poisoned when retaken; the same condition variable serves the non-poisoning mutex
+// (`nonpoison::condvar::Condvar` is this type). Debug: "Condvar { .. }".
 //
 //   MutexGuard<Queue> g = queue.lock();
 //   while (g->empty()) cv.wait(g);
@@ -11,6 +12,7 @@
 #include "core/export.h"
 #include "core/fmt/formatter.h"
 #include "core/time.h"
+#include "std/sync/nonpoison/mutex.h"
 #include "std/sync/poison/mutex.h"
 #include "std/sys/sync/condvar/futex.h"
 
@@ -44,6 +46,21 @@ class Condvar {
     bool woken = inner.wait_timeout(&guard.mutex()->inner, timeout);
     return {!woken, guard.mutex()->is_poisoned()};
   }
+  // The same waits with the non-poisoning mutex, which has nothing to report.
+  template <class T>
+  void wait(nonpoison::mutex::MutexGuard<T>& guard) {
+    inner.wait(&guard.mutex()->inner);
+  }
+  template <class T, class Pred>
+  void wait_while(nonpoison::mutex::MutexGuard<T>& guard, Pred condition) {
+    while (condition(*guard)) inner.wait(&guard.mutex()->inner);
+  }
+  // True when the wait ended by the timeout rather than a notification.
+  template <class T>
+  bool wait_timeout(nonpoison::mutex::MutexGuard<T>& guard, core::time::Duration timeout) {
+    return !inner.wait_timeout(&guard.mutex()->inner, timeout);
+  }
+
   void notify_one() { inner.notify_one(); }
   void notify_all() { inner.notify_all(); }
 
