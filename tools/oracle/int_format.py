@@ -5,7 +5,7 @@ own formatting gives for them, the oracle of the integer formatting tests.
 Python agrees with the library everywhere but in three deliberate places, adjusted here
 and nowhere else:
   * zero padding with an explicit alignment: the library pads with zeros after the sign
-    and ignores fill and alignment, so the fill and alignment are dropped from the spec;
+    and ignores fill and alignment, so Python is given no fill or alignment in that case;
   * the radix forms of negative values print the two's-complement pattern of the type's
     width, so the pattern is formatted instead of the value;
   * the upper-case hexadecimal prefix is "0x", not "0X".

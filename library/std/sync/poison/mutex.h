@@ -67,10 +67,6 @@ class Mutex {
     return TryLockResult<MutexGuard<T>>(inner.try_lock(),
                                         [this](void* at) { ::new (at) MutexGuard<T>(this); });
   }
-  // Takes the lock only if it is free (false: it would block).
-  bool try_lock_raw() { return inner.try_lock(); }
-  // After a successful `try_lock_raw`: the guard for the lock now held.
-  MutexGuard<T> adopt_locked() { return MutexGuard<T>(this); }
 
   bool is_poisoned() const { return poison.get(); }
   void clear_poison() { poison.clear(); }

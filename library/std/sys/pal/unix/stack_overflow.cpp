@@ -10,18 +10,18 @@
 
 #include <utility>
 
+#include "alloc/string.h"
 #include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "core/panic/location.h"
 #include "core/panicking.h"
 #include "core/panicking/panic_const.h"
 #include "std/sys/pal/unix/fatal.h"
+#include "std/sys/pal/unix/os.h"
 #include "std/sys/pal/unix/stack_overflow/thread_info.h"
 #include "std/sys/pal/unix/symver.h"
 #include "std/sys/stdio/unix.h"
 #include "std/sys/thread/unix.h"
-
-extern "C" int __xpg_strerror_r(int errnum, char* buf, size_t buflen);
 
 // The thread-attribute queries at the versions they first had, which every supported glibc
 // defines (they moved into the C library proper in 2.34).
@@ -60,19 +60,16 @@ void assert_zero(int result, const core::panic::Location* location) {
   }
 }
 
-// An OS error number as the I/O error prints it: "<text> (os error <n>)". The I/O error's
-// Display lives above the OS layer, which may not call up into it; this prints the same
-// text for the two set-up failures below.
+// An OS error number as the I/O error prints it: "<text> (os error <n>)", the text from the
+// same `os::error_string`. The I/O error's Display lives above the OS layer, which may not
+// call up into it; this is its record for the two set-up failures below.
 struct OsError {
   int code;
 };
 core::fmt::Result display_os_error(const void* self, core::fmt::Formatter* f) {
   int code = static_cast<const OsError*>(self)->code;
-  char text[128] = {};
-  if (__xpg_strerror_r(code, text, sizeof text) < 0)
-    core::panicking::panic("strerror_r failure"_s, QUON_HERE);
-  Str message = Str::from_cstr(text);
-  Args<"{} (os error {})"> m{arg(&message, core::fmt::display_str),
+  alloc::string::String message = os::error_string(code);
+  Args<"{} (os error {})"> m{arg(&message, alloc::string::display_string),
                              arg(&code, core::fmt::num::display_i32)};
   return f->write_fmt(m.get());
 }
