@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Start-up cost of a program that enters through the library, beside a C hello-world:
-# the median of many paired whole-process runs. Then what the difference is made of:
-# the same C program with only the unwinder's library loaded, with this library loaded but
-# never entered (so the start-up steps are the last ratio), the objects the loader maps,
-# its relocation work and the system calls of each process.
+# the median of many paired whole-process runs. Then what the difference is made of, each
+# piece as the ratio of a peer that adds just that piece to one that lacks it (medians of
+# paired runs too, with the median minor page faults of both):
+#   - the objects the library needs, one at a time beside the plain C program: the
+#     unwinder's library, the thread library (an empty stub on current glibc), and the
+#     loader's search of the library's folder (the program's run path);
+#   - the library's own loading: C with the library loaded but never entered, beside C with
+#     those three pieces and no library (mapping it, its relocations and lookups);
+#   - start-up: the main thread's stack query of the stack-overflow set-up (the same C
+#     library calls, made by the C program with the library loaded), then the other steps.
+# Last, the loader's view: the objects it maps, the library's relocations and imports, its
+# own statistics, and the system calls of each process.
 #
 #   bench/startup.sh [BUILD_DIR] [ROUNDS]
 #   ratio quon/c startup: 1.40
@@ -15,18 +23,47 @@ dir=$build/bench/startup
 quon=$dir/hello_quon peer=$dir/hello_c
 
 "$dir/runner" "$rounds" "$quon" "$peer"
+# PROGRAM PEER LABEL: the ratio line, with both programs' median minor faults.
+piece() {
+  "$dir/runner" "$rounds" "$dir/$1" "$dir/$2" "$3" |
+    awk -v a="$1" -v b="$2" '
+      /^minor faults/ {n = split($0, f, /[:,] /); fa = f[2]; fb = f[4]}
+      /^ratio/ {printf "%-72s faults %s %s, %s %s\n", $0, a, fa, b, fb}'
+}
 echo "--- where it goes"
-"$dir/runner" "$rounds" "$dir/hello_c_unwinder" "$peer" "c with libgcc_s loaded/c" | tail -1
-"$dir/runner" "$rounds" "$dir/hello_c_loaded" "$peer" "c with libquonstd loaded/c" | tail -1
-"$dir/runner" "$rounds" "$quon" "$dir/hello_c_loaded" "quon/c with libquonstd loaded (start-up steps)" | tail -1
+piece hello_c_unwinder hello_c "c with libgcc_s loaded/c"
+piece hello_c_pthread hello_c "c with libpthread.so.0 loaded/c"
+piece hello_c_run_path hello_c "c with the library's run path/c"
+piece hello_c_deps hello_c "c with all three/c"
+piece hello_c_loaded hello_c "c with libquonstd loaded/c"
+piece hello_c_loaded hello_c_deps "c with libquonstd loaded/c with all three (its own loading)"
+piece hello_c_stack_query hello_c_loaded "c with libquonstd loaded and the stack query/c with libquonstd loaded"
+piece hello_quon hello_c_stack_query "quon/c with libquonstd loaded and the query (the other steps)"
+piece hello_quon hello_c_loaded "quon/c with libquonstd loaded (all start-up steps)"
 
 echo "--- objects loaded (besides the program and the loader)"
 for p in "$quon" "$peer"; do
   echo "$(basename "$p"): $(LD_TRACE_LOADED_OBJECTS=1 "$p" | awk '$1 !~ /linux-gate|ld-linux/ {print $1}' | tr '\n' ' ')"
 done
 lib=$build/library/libquonstd.so
-echo "--- libquonstd.so: $(nm -D --defined-only "$lib" | wc -l) exported symbols;" \
-     "relocations: $(readelf -rW "$lib" | awk '/R_386_/ {print $3}' | sort | uniq -c | tr -s ' ' | tr '\n' ',')"
+# Symbol relocations are the loader's lookups (all bound at load: -z now, and -fno-plt
+# sends every call of an import through its GOT slot): the imports, and the library's own
+# exported data, which stays preemptible. Weak imports that nothing defines are the
+# lookups that search every object in vain.
+relocs=$(readelf -rW "$lib")
+defined=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort -u)
+bound=$(awk '/R_386_GLOB_DAT|R_386_TLS_DTPMOD32|R_386_TLS_DTPOFF32/ && NF >= 5 {print $5}' <<<"$relocs" |
+  sed 's/@.*//' | sort)
+own=$(comm -12 <(uniq <<<"$bound") <(echo "$defined") | wc -l)
+echo "--- libquonstd.so: $(wc -l <<<"$defined") exported symbols;" \
+     "relocations: $(awk '/R_386_/ {print $3}' <<<"$relocs" | sort | uniq -c | tr -s ' ' | tr '\n' ',')"
+echo "  symbols bound at load: $(uniq <<<"$bound" | wc -l) ($own of them the library's own data);" \
+     "imports $(nm -D --undefined-only "$lib" | wc -l), weak $(nm -D --undefined-only "$lib" | awk '$1 ~ /^[wv]$/' | wc -l)"
+segments=0 mapped=0
+for size in $(readelf -lW "$lib" | awk '$1 == "LOAD" {print $6}'); do
+  segments=$((segments + 1)) mapped=$((mapped + size))
+done
+echo "  mapped: $segments segments, $((mapped / 1024)) KiB"
 echo "--- dynamic loader statistics"
 for p in "$quon" "$peer"; do
   echo "$(basename "$p"):"
@@ -36,7 +73,7 @@ for p in "$quon" "$peer"; do
 done
 if command -v strace >/dev/null; then
   echo "--- system calls"
-  for p in "$quon" "$peer"; do
+  for p in "$quon" "$peer" "$dir/hello_c_stack_query" "$dir/hello_c_loaded"; do
     # The last "total" row is the 32-bit process's: calls, then errors when there are any.
     read -r total failed < <(strace -f -c -o /dev/stdout "$p" 2>/dev/null |
       awk '$NF == "total" {t = $4; f = NF == 6 ? $5 : 0} END {print t, f}')

@@ -1,8 +1,22 @@
 // The peer of the start-up benchmark: the smallest C program that greets through the C
-// library and exits.
+// library and exits. Built with QUERY_MAIN_STACK it first asks the C library for the main
+// thread's stack the way the runtime's stack-overflow set-up does, so that step's cost can
+// be told apart from the rest of start-up.
+#ifdef QUERY_MAIN_STACK
+#define _GNU_SOURCE
+#include <pthread.h>
+#endif
 #include <stdio.h>
 
 int main(void) {
+#ifdef QUERY_MAIN_STACK
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 1;
+  void* lowest;
+  size_t size;
+  if (pthread_attr_getstack(&attr, &lowest, &size) != 0 || pthread_attr_destroy(&attr) != 0)
+    return 1;
+#endif
   fputs("hello\n", stdout);
   return 0;
 }
