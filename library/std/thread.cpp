@@ -162,6 +162,9 @@ constexpr FnVTable<void> CHILD_MAIN{core::dynamic::header_of<ChildMain>(), Child
 usize min_stack_slow() {
   usize amount = DEFAULT_MIN_STACK;
   sys::env::unix::inspect_var("QUON_MIN_STACK", read_min_stack, &amount);
+  // The word holds the size plus 1; the one size that would not fit is no stack a 32-bit
+  // process can have anyway.
+  if (amount == usize(-1)) amount = usize(-1) - 1;
   // Racing first uses read the same variable and store the same word.
   Builder::spawn_unchecked_::closure::MIN.store(amount + 1, ::std::memory_order_relaxed);
   return amount;

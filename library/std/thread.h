@@ -10,7 +10,8 @@
 // parses, otherwise 2 MiB; decided on first use and kept in the exported word
 // `Builder::spawn_unchecked_::closure::MIN` (0 before, the size plus 1 after), so later
 // changes of the variable are not seen. A value that is not a decimal integer that fits 32
-// bits counts as unset. The C library's minimum still raises any size.
+// bits counts as unset (2 MiB); 4294967295 is taken as 4294967294, for the word's sake.
+// The C library's minimum still raises any size.
 //
 // The child runs, in order: it installs its handle as its current thread, names the kernel
 // thread (at most 15 bytes), takes over the parent's output capture, runs the closures the
@@ -164,6 +165,7 @@ class Builder {
  public:
   static Builder new_() { return Builder(); }
   Builder(Builder&&) = default;
+  Builder& operator=(Builder&&) = default;
 
   // The thread's name (replacing an earlier one); a NUL inside panics at spawn.
   Builder name(String name) && {

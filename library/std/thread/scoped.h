@@ -42,8 +42,8 @@ struct ScopeData {
   QUON_EXPORT void increment_num_running_threads();
   // Counts a thread as done (`panicked`: with an uncollected panic); the last one unparks
   // `main_thread`.
-  QUON_EXPORT void decrement_num_running_threads(bool panicked);
-  [[noreturn, gnu::cold]] QUON_EXPORT static void overflow();
+  void decrement_num_running_threads(bool panicked);
+  [[noreturn, gnu::cold]] static void overflow();
 };
 
 template <class T>

@@ -108,12 +108,12 @@ struct ChildSpawnHooks {
 
   // In the child: takes over the list (dropping the child's own), then runs and frees each
   // closure in order. A destroyed list slot is the thread-local access error.
-  QUON_EXPORT void run() &&;
+  void run() &&;
 };
 
 // In the parent, for a child about to start: every hook of the calling thread's list called
 // with `thread`. Nothing when the calling thread's list is already destroyed.
-QUON_EXPORT ChildSpawnHooks run_spawn_hooks(const Thread& thread);
+ChildSpawnHooks run_spawn_hooks(const Thread& thread);
 
 // Puts a hook (owned, taken over) in front of the calling thread's list.
 QUON_EXPORT void add_spawn_hook_raw(HookRef hook);

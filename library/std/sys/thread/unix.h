@@ -56,7 +56,7 @@ class Thread {
   // every case: on failure it is dropped and freed here). "invalid stack size"
   // (InvalidInput) when no size is accepted even after page rounding; the OS error of
   // `pthread_create` otherwise.
-  QUON_EXPORT static ::quon::std::io::Result<Thread> new_(usize stack, Option<Str> name, ThreadMain main);
+  static ::quon::std::io::Result<Thread> new_(usize stack, Option<Str> name, ThreadMain main);
 
   Thread(Thread&& o) : id_(o.id_) { o.id_ = 0; }
   Thread& operator=(Thread&&) = delete;
@@ -83,7 +83,7 @@ static_assert(sizeof(Thread) == 4);
 
 // Names the calling thread for the kernel: at most the first 15 bytes of `name` (a C string,
 // its NUL included), cut even inside a multi-byte character. The result is ignored.
-QUON_EXPORT void set_name(Str name_with_nul);
+void set_name(Str name_with_nul);
 
 u64 current_os_id();
 
