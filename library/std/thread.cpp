@@ -8,6 +8,12 @@
 #include "std/sys/pal/unix/fatal.h"
 #include "std/sys/thread/unix.h"
 #include "std/thread/current.h"
+#include "std/thread/scoped.h"
+#include "std/thread/spawnhook.h"
+#include "core/num.h"
+#include "core/result/unwrap_failed.h"
+#include "std/io/stdio.h"
+#include "std/sys/env/unix.h"
 
 namespace quon::std::thread {
 
@@ -83,5 +89,123 @@ void sleep_until(time::Instant deadline) {
 }
 
 void yield_now() { sys::thread::unix::yield_now(); }
+
+}  // namespace quon::std::thread
+
+// ---- Spawning ----
+
+namespace quon::std::thread {
+
+constinit ::std::atomic<usize> Builder::spawn_unchecked_::closure::MIN{0};
+
+namespace {
+
+constexpr usize DEFAULT_MIN_STACK = 2 * 1024 * 1024;
+constexpr Str SPAWN_FAILED = "failed to spawn thread"_s;
+constexpr core::fmt::FmtVTable IO_ERROR_DEBUG{{nullptr, sizeof(io::Error), alignof(io::Error)},
+                                              io::error::debug_error};
+
+void read_min_stack(void* out, const char* value) {
+  if (value == nullptr) return;
+  usize len = 0;
+  while (value[len] != '\0') ++len;
+  static_assert(sizeof(usize) == sizeof(u32));
+  auto parsed = core::num::u32_from_ascii_radix(reinterpret_cast<const u8*>(value), len, 10);
+  if (parsed.is_ok()) *static_cast<usize*>(out) = usize(parsed.value());
+}
+
+// What the child runs: the library's steps, then the closure part that knows the closure's
+// type (`user`, run-once).
+// An owned run-once closure held as its raw pair, so that dropping it unrun (a spawn that
+// failed or panicked half-way) happens where its own drop cannot unwind.
+struct OwnedMain {
+  DynRef<FnVTable<void>> raw;
+
+  explicit OwnedMain(DynRef<FnVTable<void>> r) : raw(r) {}
+  OwnedMain(OwnedMain&& o) : raw(o.take()) {}
+  ~OwnedMain() {
+    if (raw.vtable != nullptr) spawnhook::drop_owned_closure(raw.data, &raw.header());
+  }
+  DynRef<FnVTable<void>> take() {
+    DynRef<FnVTable<void>> r = raw;
+    raw = DynRef<FnVTable<void>>{nullptr, nullptr};
+    return r;
+  }
+};
+
+struct ChildMain {
+  Thread thread;
+  Option<io::stdio::LocalStream> capture;
+  spawnhook::ChildSpawnHooks hooks;
+  OwnedMain user;
+
+  static void call_once(void* self) {
+    auto* m = static_cast<ChildMain*>(self);
+    // A new thread has neither a handle nor an id yet: only the C library ran on it.
+    if (current::set_current(m->thread).is_some()) QUON_RTABORT("a new thread already had a handle");
+    Option<Str> cname = m->thread.cname();
+    if (cname.is_some()) sys::thread::unix::set_name(*cname);
+    (void)io::stdio::set_output_capture(m->capture.take());
+    static_cast<spawnhook::ChildSpawnHooks&&>(m->hooks).run();
+    DynRef<FnVTable<void>> user = m->user.take();
+    user.vtable->call(user.data);
+    const VTableHeader& h = user.header();
+    if (h.size != 0) __quon_dealloc(user.data, h.size, h.align);
+    m->~ChildMain();
+  }
+};
+
+constexpr FnVTable<void> CHILD_MAIN{core::dynamic::header_of<ChildMain>(), ChildMain::call_once};
+
+}  // namespace
+
+usize min_stack_slow() {
+  usize amount = DEFAULT_MIN_STACK;
+  sys::env::unix::inspect_var("QUON_MIN_STACK", read_min_stack, &amount);
+  // The word holds the size plus 1; the one size that would not fit is no stack a 32-bit
+  // process can have anyway.
+  if (amount == usize(-1)) amount = usize(-1) - 1;
+  // Racing first uses read the same variable and store the same word.
+  Builder::spawn_unchecked_::closure::MIN.store(amount + 1, ::std::memory_order_relaxed);
+  return amount;
+}
+
+void finish_scoped_packet(void* scope, bool unhandled_panic) {
+  alloc::Arc<scoped::ScopeData> data = alloc::Arc<scoped::ScopeData>::from_raw(scope);
+  (*data).decrement_num_running_threads(unhandled_panic);
+}
+
+void spawn_failed(const io::Error* error) {
+  core::result::unwrap_failed(SPAWN_FAILED,
+                              DynRef<core::fmt::FmtVTable>{const_cast<io::Error*>(error), &IO_ERROR_DEBUG},
+                              QUON_HERE);
+}
+
+io::Result<Spawned> Builder::spawn_core(DynRef<FnVTable<void>> user_main) && {
+  OwnedMain user(user_main);
+  usize stack = stack_size_.is_some() ? *stack_size_ : min_stack();
+  Option<Str> name = name_.is_some() ? Option<Str>(name_->as_str()) : Option<Str>();
+  Thread my_thread = Thread::new_(ThreadId::new_(), name);
+
+  // The child prints where this thread prints.
+  Option<io::stdio::LocalStream> capture = io::stdio::take_output_capture();
+  Option<io::stdio::LocalStream> theirs;
+  if (capture.is_some()) {
+    theirs = Option<io::stdio::LocalStream>((*capture).clone());
+    (void)io::stdio::set_output_capture(static_cast<Option<io::stdio::LocalStream>&&>(capture));
+  }
+
+  spawnhook::ChildSpawnHooks hooks =
+      no_hooks_ ? spawnhook::ChildSpawnHooks{} : spawnhook::run_spawn_hooks(my_thread);
+
+  void* block = alloc::alloc::exchange_malloc(sizeof(ChildMain), alignof(ChildMain));
+  ::new (block) ChildMain{my_thread, static_cast<Option<io::stdio::LocalStream>&&>(theirs),
+                          static_cast<spawnhook::ChildSpawnHooks&&>(hooks), static_cast<OwnedMain&&>(user)};
+  io::Result<sys::thread::unix::Thread> native =
+      sys::thread::unix::Thread::new_(stack, my_thread.name(), DynRef<FnVTable<void>>{block, &CHILD_MAIN});
+  if (native.is_err()) return Err(static_cast<io::Error&&>(native.err()));
+  return Ok(Spawned{static_cast<sys::thread::unix::Thread&&>(native.value()),
+                    static_cast<Thread&&>(my_thread)});
+}
 
 }  // namespace quon::std::thread

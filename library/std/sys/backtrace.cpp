@@ -16,4 +16,9 @@ void __quon_end_short_backtrace(void (*f)(void* data), void* data) {
   asm volatile("" ::: "memory");
 }
 
+void __quon_begin_short_backtrace(void (*f)(void* data), void* data) {
+  f(data);
+  asm volatile("" ::: "memory");
+}
+
 }  // namespace quon::std::sys::backtrace

@@ -6,6 +6,8 @@
 // The guard releases it when it goes out of scope, also when a panic unwinds past it.
 // `__quon_end_short_backtrace` runs a function in a frame of its own that is never inlined:
 // short backtraces hide every frame above that symbol (the panic machinery).
+// `__quon_begin_short_backtrace` is its counterpart at the other end: spawned threads run
+// their closure inside it, and short backtraces hide every frame below it (thread start).
 //
 //   { auto guard = std::sys::backtrace::lock();  ...write the report...  }
 //   std::sys::backtrace::__quon_end_short_backtrace(run, &state);
@@ -34,5 +36,7 @@ class BacktraceLock {
 
 // Calls f(data) in a frame whose symbol marks the end of the frames a short backtrace hides.
 [[gnu::noinline]] QUON_EXPORT void __quon_end_short_backtrace(void (*f)(void* data), void* data);
+// Calls f(data) in a frame whose symbol marks where the frames a short backtrace hides begin.
+[[gnu::noinline]] QUON_EXPORT void __quon_begin_short_backtrace(void (*f)(void* data), void* data);
 
 }  // namespace quon::std::sys::backtrace

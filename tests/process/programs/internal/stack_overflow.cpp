@@ -1,12 +1,13 @@
 // Stack overflows and other faults under the library's SIGSEGV/SIGBUS handling. Linked with
-// the library's layer objects instead of the shared object, because threads here are
+// the library's layer objects instead of the shared object, because some threads here are
 // started with pthreads directly and make the set-up call that the library's thread start
-// makes (`make_handler`), which is not exported. Start-up is the real one (QUON_MAIN).
+// makes (`make_handler`), which is not exported. The overflowing threads are spawned
+// through the library. Start-up is the real one (QUON_MAIN).
 //
 // argv[1] selects the case; each reports what the test compares on fd 1 before the fault:
 //   main                   "tid:<n>\n", then recursion on the main thread
-//   thread NAME|-          a thread (named NAME, or unnamed for "-") reports "tid:<n>\n"
-//                          and recurses
+//   thread NAME|-          a spawned thread (named NAME, or unnamed for "-") reports
+//                          "tid:<n>\n" and recurses
 //   null                   writes through a null pointer
 //   kill                   sends itself SIGSEGV; "survived\n" only if that did not end it
 //   preinstalled           its own SIGSEGV and SIGBUS handlers before start-up,
@@ -28,6 +29,7 @@
 #include "std/sys/pal/unix/stack_overflow.h"
 #include "std/sys/pal/unix/stack_overflow/thread_info.h"
 #include "std/sys/thread/unix.h"
+#include "std/thread.h"
 
 namespace so = quon::std::sys::pal::unix::stack_overflow;
 using quon::Option;
@@ -54,10 +56,17 @@ static Option<String> name_arg(const char* a) {
   return Option<String>(String::from(quon::Str::from_cstr(a)));
 }
 
-static void* overflowing_thread(void*) {
-  so::Handler handler = so::imp::make_handler(false, name_arg(prog::arg(2)));
-  say_tid();
-  return reinterpret_cast<void*>(recurse(0));
+static void spawn_overflowing_thread() {
+  namespace thr = quon::std::thread;
+  thr::Builder b = thr::Builder::new_();
+  Option<String> name = name_arg(prog::arg(2));
+  if (name.is_some()) b = static_cast<thr::Builder&&>(b).name(static_cast<String&&>(*name));
+  auto h = static_cast<thr::Builder&&>(b).spawn([] {
+    say_tid();
+    return recurse(0);
+  });
+  if (h.is_err()) _exit(120);
+  (void)static_cast<thr::JoinHandle<int>&&>(h.value()).join();
 }
 
 static void* churning_thread(void*) {
@@ -113,7 +122,7 @@ static quon::i32 body() {
     say_tid();
     return recurse(0);
   }
-  if (prog::arg_is(1, "thread")) run_thread(overflowing_thread);
+  if (prog::arg_is(1, "thread")) spawn_overflowing_thread();
   if (prog::arg_is(1, "null")) {
     volatile int* volatile p = nullptr;
     *p = 1;

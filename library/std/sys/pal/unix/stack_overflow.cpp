@@ -16,6 +16,7 @@
 #include "core/panic/location.h"
 #include "core/panicking.h"
 #include "core/panicking/panic_const.h"
+#include "std/sys/internal/os_error.h"
 #include "std/sys/pal/unix/fatal.h"
 #include "std/sys/pal/unix/os.h"
 #include "std/sys/pal/unix/stack_overflow/thread_info.h"
@@ -60,19 +61,8 @@ void assert_zero(int result, const core::panic::Location* location) {
   }
 }
 
-// An OS error number as the I/O error prints it: "<text> (os error <n>)", the text from the
-// same `os::error_string`. The I/O error's Display lives above the OS layer, which may not
-// call up into it; this is its record for the two set-up failures below.
-struct OsError {
-  int code;
-};
-core::fmt::Result display_os_error(const void* self, core::fmt::Formatter* f) {
-  int code = static_cast<const OsError*>(self)->code;
-  alloc::string::String message = os::error_string(code);
-  Args<"{} (os error {})"> m{arg(&message, alloc::string::display_string),
-                             arg(&code, core::fmt::num::display_i32)};
-  return f->write_fmt(m.get());
-}
+using internal::os_error::display_os_error;
+using internal::os_error::OsError;
 
 [[noreturn, gnu::cold]] void panic_os(const OsError& error, bool mapping,
                                       const core::panic::Location* location) {

@@ -41,6 +41,7 @@ struct Tables {
 struct Query {
   const char* name;
   const char* version;
+  bool every_object = false;
   void* found = nullptr;
 };
 
@@ -125,8 +126,15 @@ void* find_gnu(const Tables& t, const Query& q) {
 }
 
 int visit(dl_phdr_info* info, size_t, void* data) {
-  if (info->dlpi_name == nullptr || !is_c_library(info->dlpi_name)) return 0;
   auto* q = static_cast<Query*>(data);
+  if (q->every_object) {
+    Tables t = tables_of(info);
+    if (t.symbols != nullptr && t.strings != nullptr && t.versions != nullptr &&
+        t.gnu_hash != nullptr)
+      q->found = find_gnu(t, *q);
+    return q->found != nullptr ? 1 : 0;  // the first definition in load order wins
+  }
+  if (info->dlpi_name == nullptr || !is_c_library(info->dlpi_name)) return 0;
   Tables t = tables_of(info);
   // glibc's objects carry the GNU hash table; without one, every entry reads as absent
   // and the callers' fallbacks answer.
@@ -140,6 +148,12 @@ int visit(dl_phdr_info* info, size_t, void* data) {
 
 void* lookup(const char* name, const char* version) {
   Query q{name, version};
+  dl_iterate_phdr(visit, &q);
+  return q.found;
+}
+
+void* lookup_global(const char* name, const char* version) {
+  Query q{name, version, true};
   dl_iterate_phdr(visit, &q);
   return q.found;
 }

@@ -15,6 +15,11 @@
 //   constinit weak::Weak<pid_t()> GETTID{"gettid", "GLIBC_2.30"};
 //   if (auto* gettid = GETTID.get()) return gettid();
 //   return syscall(SYS_gettid);
+//
+// An entry that glibc keeps in different objects depending on its version (the thread
+// library's private entries lived in libpthread before 2.34 and in libc after) is looked up
+// in every loaded object, in load order, the first definition winning, as the loader's
+// default search scope would find it: `Scope::Global`.
 #pragma once
 
 #include <atomic>
@@ -26,11 +31,17 @@ namespace quon::std::sys::pal::unix::weak {
 // The address of the function `name` defined at exactly symbol version `version` in the
 // loaded C library (indirect functions are resolved), or null when it has none.
 void* lookup(const char* name, const char* version);
+// The same, searching every loaded object in load order (the program first); the first
+// definition at that version wins.
+void* lookup_global(const char* name, const char* version);
+
+enum class Scope : u8 { CLibrary, Global };
 
 template <class Fn>
 class Weak {
  public:
-  consteval Weak(const char* name, const char* version) : name_(name), version_(version) {}
+  consteval Weak(const char* name, const char* version, Scope scope = Scope::CLibrary)
+      : name_(name), version_(version), scope_(scope) {}
   Weak(const Weak&) = delete;
   Weak& operator=(const Weak&) = delete;
 
@@ -38,7 +49,8 @@ class Weak {
   Fn* get() const {
     usize address = address_.load(::std::memory_order_relaxed);
     if (address == UNRESOLVED) {
-      address = reinterpret_cast<usize>(lookup(name_, version_));
+      address = reinterpret_cast<usize>(scope_ == Scope::Global ? lookup_global(name_, version_)
+                                                                : lookup(name_, version_));
       address_.store(address, ::std::memory_order_relaxed);
     }
     return reinterpret_cast<Fn*>(address);
@@ -50,6 +62,7 @@ class Weak {
 
   const char* name_;
   const char* version_;
+  Scope scope_;
   mutable ::std::atomic<usize> address_{UNRESOLVED};
 };
 
