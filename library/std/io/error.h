@@ -164,6 +164,16 @@ class Error {
 
   Tag tag() const { return tag_; }
   QUON_EXPORT ErrorKind kind() const;
+  // The same, inline, for the OS layer, which may not call up into `kind`.
+  ErrorKind kind_inline() const {
+    switch (tag_) {
+      case Tag::Os: return sys::pal::unix::os::decode_error_kind(payload_.code);
+      case Tag::Simple: return ErrorKind(payload_.kind);
+      case Tag::SimpleMessage: return payload_.message->kind;
+      case Tag::Custom: return payload_.custom->kind;
+    }
+    return ErrorKind::Uncategorized;
+  }
   Option<i32> raw_os_error() const {
     if (tag_ == Tag::Os) return payload_.code;
     return None;

@@ -10,8 +10,10 @@
 //   shim.write_all(bytes);
 #pragma once
 
+#include "core/option.h"
 #include "core/result.h"
 #include "core/slice.h"
+#include "core/slice/memchr.h"
 #include "core/types.h"
 #include "std/io/buffered/bufwriter.h"
 #include "std/io/error.h"
@@ -23,8 +25,14 @@ using bufwriter::BufWriter;
 using write::IoSlice;
 
 namespace detail {
-// Index of the last '\n' in data, or -1.
+// Index of the last '\n' in data, or -1. A formatted line arrives as a few pieces, the
+// longer ones without a newline, so those are scanned a vector at a time and the short
+// ones (the "\n" piece) inline.
 inline isize last_newline(Slice<const u8> data) {
+  if (data.len >= core::slice::memchr::INLINE_SCAN) {
+    Option<usize> at = core::slice::memchr::memrchr('\n', data);
+    return at.is_some() ? isize(*at) : -1;
+  }
   for (usize i = data.len; i > 0; --i) {
     if (data.ptr[i - 1] == '\n') return isize(i - 1);
   }

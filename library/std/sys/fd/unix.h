@@ -48,7 +48,10 @@ class QUON_EXPORT FileDesc {
   }
   FileDesc(const FileDesc&) = delete;
   FileDesc& operator=(const FileDesc&) = delete;
-  ~FileDesc() { close_now(); }
+  // The test is inline so that a descriptor given up (`into_raw_fd`) costs no call.
+  ~FileDesc() {
+    if (fd_ != -1) close_now();
+  }
 
   i32 as_raw_fd() const { return fd_; }
   // Gives the descriptor up without closing it.

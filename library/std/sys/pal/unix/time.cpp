@@ -3,11 +3,13 @@
 #include <errno.h>
 #include <time.h>
 
-#include "core/fmt/builders.h"
+#include "core/dynamic.h"
 #include "core/fmt/formatter.h"
-#include "core/fmt/num.h"
 #include "core/panic/location.h"
 #include "core/result/unwrap_failed.h"
+#include "std/io/error.h"
+#include "std/io/error/const_error.h"
+#include "std/io/error/debug_form.h"
 #include "std/sys/pal/unix/weak.h"
 
 // glibc 2.34 and later export the clock read with 64-bit seconds on 32-bit targets; it is
@@ -50,36 +52,19 @@ i32 clock_gettime64(i32 clock, i64* secs, i64* nanos) {
 
 namespace {
 
+using IoError = ::quon::std::io::Error;
+
 constexpr Str UNWRAP_ERR = "called `Result::unwrap()` on an `Err` value"_s;
 
-// The error shown when a clock read fails. Until the I/O error type exists this renders
-// the operating-system code alone.
-struct ClockError {
-  i32 code;  // errno; 0 for the out-of-range nanoseconds
-};
-
-core::fmt::Result debug_invalid_data(const void*, core::fmt::Formatter* f) {
-  return f->write_str("InvalidData"_s);
+core::fmt::Result debug_io_error(const void* e, core::fmt::Formatter* f) {
+  return ::quon::std::io::error::debug_form::write(*static_cast<const IoError*>(e), f);
 }
+constexpr core::fmt::FmtVTable IO_ERROR_DEBUG{core::dynamic::header_of<IoError>(),
+                                              debug_io_error};
 
-core::fmt::Result debug_clock_error(const void* v, core::fmt::Formatter* f) {
-  auto* e = static_cast<const ClockError*>(v);
-  if (e->code == 0) {
-    constexpr Str MESSAGE = "invalid timestamp"_s;
-    return f->debug_struct_field2_finish(
-        "Error"_s, "kind"_s, core::fmt::debug_ref<debug_invalid_data>(e), "message"_s,
-        core::fmt::debug_ref<core::fmt::debug_str>(&MESSAGE));
-  }
-  return f->debug_struct_field1_finish("Os"_s, "code"_s,
-                                       core::fmt::debug_ref<core::fmt::num::debug_i32>(&e->code));
-}
-
-constexpr core::fmt::FmtVTable CLOCK_ERROR_DEBUG{
-    VTableHeader{nullptr, sizeof(ClockError), alignof(ClockError)}, debug_clock_error};
-
-[[noreturn, gnu::cold, gnu::noinline]] void clock_failed(i32 code, const Location* location) {
-  ClockError e{code};
-  core::result::unwrap_failed(UNWRAP_ERR, DynRef<core::fmt::FmtVTable>{&e, &CLOCK_ERROR_DEBUG},
+// A clock that cannot be read is treated as impossible: the unwrap panic with the error.
+[[noreturn, gnu::cold, gnu::noinline]] void clock_failed(IoError error, const Location* location) {
+  core::result::unwrap_failed(UNWRAP_ERR, DynRef<core::fmt::FmtVTable>{&error, &IO_ERROR_DEBUG},
                               location);
 }
 
@@ -88,9 +73,11 @@ constexpr core::fmt::FmtVTable CLOCK_ERROR_DEBUG{
 Timespec Timespec::now(i32 clock) {
   i64 secs = 0, nanos = 0;
   i32 err = clock_gettime64(clock, &secs, &nanos);
-  if (err != 0) clock_failed(err, QUON_HERE);
+  if (err != 0) clock_failed(IoError::from_raw_os_error(err), QUON_HERE);
   ::quon::core::result::Result<Timespec, InvalidTimestamp> t = new_(secs, nanos);
-  if (t.is_err()) clock_failed(0, QUON_HERE);
+  if (t.is_err())
+    clock_failed(IoError::from_static(&::quon::std::io::error::const_error::INVALID_TIMESTAMP),
+                 QUON_HERE);
   return t.value();
 }
 

@@ -9,7 +9,7 @@ bool wait_optional(::std::atomic<u32>& seq, Mutex* m, Option<core::time::Duratio
   u32 seen = seq.load(::std::memory_order_relaxed);
   m->unlock();
   bool woken = pal::unix::futex::futex_wait(&seq, seen, timeout);
-  m->lock();
+  m->lock_after_wake();
   return woken;
 }
 }  // namespace

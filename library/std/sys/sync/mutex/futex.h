@@ -55,6 +55,12 @@ class Mutex {
   };
 
   [[gnu::cold, gnu::noinline]] QUON_EXPORT void lock_contended();
+  // The lock a condition-variable waiter takes back after its wake-up: the same states,
+  // but no spin before the first sleep (futex.cpp says why). Library-internal.
+  void lock_after_wake() {
+    if (!try_lock()) lock_contended_without_spin();
+  }
+  [[gnu::cold, gnu::noinline]] void lock_contended_without_spin();
   [[gnu::cold, gnu::noinline]] QUON_EXPORT void wake();
 
   ::std::atomic<u32> futex{UNLOCKED};

@@ -219,6 +219,30 @@ TEST(LineWriter, WriteAllCombinesOldDataAndNewLinesInOneCall) {
   EXPECT_EQ(str(w.buffer()), "f");
 }
 
+// The last newline decides the split wherever it falls, in short pieces and in long ones
+// (searched a vector at a time), with other newlines before it or none at all.
+TEST(LineWriter, TheLastNewlineOfAPieceEndsWhatGoesOut) {
+  const ::std::string x15(15, 'x'), y20(20, 'y');
+  struct Case {
+    ::std::string piece;
+    ::std::string out;  // the one call made, empty for none
+  } cases[] = {
+      {"abcdef\n", "abcdef\n"},
+      {"\nabcdefg", "\n"},
+      {x15 + "\n", x15 + "\n"},
+      {x15 + "\n" + y20, x15 + "\n"},
+      {"\n" + x15 + "\n" + y20 + "\n" + "tail", "\n" + x15 + "\n" + y20 + "\n"},
+      {y20 + x15 + y20, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.piece);
+    LineWriter<ScriptedWriter> w(ScriptedWriter{});
+    ASSERT_TRUE(w.write_all(bytes(c.piece)).is_ok());
+    EXPECT_EQ(w.get_ref().calls, c.out.empty() ? Calls{} : Calls{c.out});
+    EXPECT_EQ(str(w.buffer()), c.piece.substr(c.out.size()));
+  }
+}
+
 TEST(LineWriter, AZeroWriteOfLinesIsZeroAndBuffersNothing) {
   LineWriter<ScriptedWriter> w(ScriptedWriter{{zero()}});
   io::Result<usize> n = w.write(bytes("ab\ncd"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "std/sys/sync/condvar/futex.h"
@@ -107,4 +108,39 @@ TEST(FutexCondvar, UnrepresentableDeadlinesWaitWithoutLimit) {
       EXPECT_TRUE(ready);
     });
   }
+}
+
+TEST(FutexCondvar, WaiterWokenUnderTheHeldMutexSleepsOnItAndTheUnlockWakesItOnce) {
+  quon::test::watchdog("condvar waiter re-locking a held mutex", 30, [] {
+    Mutex m;
+    Condvar cv;
+    bool ready = false;
+    std::atomic<bool> waiting{false};
+    std::thread waiter([&] {
+      m.lock();
+      waiting = true;
+      FutexSpy spy;
+      while (!ready) cv.wait(&m);
+      // Taken back through the contended path: 2 while held, so its unlock wakes in vain.
+      EXPECT_EQ(m.futex.load(), 2u);
+      EXPECT_EQ(spy.waits(), 2);  // once on the counter, once on the mutex
+      m.unlock();
+      EXPECT_EQ(spy.wakes(), 1);
+    });
+    while (!waiting) usleep(100);
+    wait_for_word(m, 0);  // released by the wait
+    m.lock();             // uncontended: the word is 1
+    {
+      FutexSpy spy;
+      ready = true;
+      cv.notify_one();
+      wait_for_word(m, 2);  // the woken waiter found the mutex held and marked it
+      usleep(20000);        // let it fall asleep in the kernel
+      m.unlock();
+      EXPECT_EQ(spy.wakes(), 2);  // the notification and the hand-over
+      EXPECT_EQ(spy.waits(), 0);
+    }
+    waiter.join();
+    EXPECT_EQ(m.futex.load(), 0u);
+  });
 }
