@@ -68,17 +68,32 @@ constexpr core::fmt::FmtVTable IO_ERROR_DEBUG{core::dynamic::header_of<IoError>(
                               location);
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void invalid_timestamp(const Location* location) {
+  clock_failed(IoError::from_static(&::quon::std::io::error::const_error::INVALID_TIMESTAMP),
+               location);
+}
+
 }  // namespace
 
-Timespec Timespec::now(i32 clock) {
+// Where the C library lacks the 64-bit entry: the 32-bit one, widened.
+[[gnu::noinline]] static Timespec now_32(i32 clock) {
   i64 secs = 0, nanos = 0;
   i32 err = clock_gettime64(clock, &secs, &nanos);
   if (err != 0) clock_failed(IoError::from_raw_os_error(err), QUON_HERE);
-  ::quon::core::result::Result<Timespec, InvalidTimestamp> t = new_(secs, nanos);
-  if (t.is_err())
-    clock_failed(IoError::from_static(&::quon::std::io::error::const_error::INVALID_TIMESTAMP),
-                 QUON_HERE);
-  return t.value();
+  if (u64(nanos) >= core::time::NANOS_PER_SEC) invalid_timestamp(QUON_HERE);
+  return Timespec{secs, u32(nanos)};
+}
+
+Timespec Timespec::now(i32 clock) {
+  // The 64-bit entry's read is inlined here, so that the common case is a handful of
+  // instructions around the C library's call; the failures are out of line.
+  auto* clock_gettime64_entry = CLOCK_GETTIME64.get();
+  if (__builtin_expect(clock_gettime64_entry == nullptr, 0)) return now_32(clock);
+  Timespec64 t;
+  if (clock_gettime64_entry(clock, &t) != 0)
+    clock_failed(IoError::from_raw_os_error(errno), QUON_HERE);
+  if (u32(t.tv_nsec) >= core::time::NANOS_PER_SEC) invalid_timestamp(QUON_HERE);
+  return Timespec{t.tv_sec, u32(t.tv_nsec)};
 }
 
 ::quon::core::result::Result<Timespec, InvalidTimestamp> Timespec::new_(i64 tv_sec, i64 tv_nsec) {
