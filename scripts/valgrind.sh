@@ -10,11 +10,19 @@
 #   replaced and both see every call.
 # - Processes that end by a signal are checked for memory errors, not for leaks.
 # - Forked children (death tests, start-up tests) stay under memcheck, each with its log.
-# - Two process tests are left out, for what valgrind itself changes in the child:
-#   RtStartup.DescriptorLimitBelowThreeFallsBackToProbing starts a program with an
-#   open-file limit of 2, too few for valgrind; RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull
-#   reports which standard descriptors share one open file, and valgrind's own
-#   descriptors change what start-up finds.
+# - Tests are left out for what valgrind itself changes:
+#   - process: RtStartup.DescriptorLimitBelowThreeFallsBackToProbing starts a program with
+#     an open-file limit of 2, too few for valgrind; RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull
+#     reports which standard descriptors share one open file, and valgrind's own
+#     descriptors change what start-up finds; StackOverflow.* run their programs with a
+#     1 MiB stack limit, which valgrind refuses to set for its guest (setrlimit of the
+#     stack fails with EPERM under it, so the child never starts).
+#   - unit: Copy.KernelFacilitiesRefusedBySandboxAreProbedOnceAndFallenBackFrom probes the
+#     copy call with invalid descriptors behind a filter that refuses it, but valgrind
+#     answers a call on an invalid descriptor itself (EBADF) without asking the kernel,
+#     so the probe cannot see the refusal; FeatureCache.AgreesWithTheKernel compares the
+#     processor's features with the kernel's list, and valgrind's virtual processor
+#     reports its own.
 # Expected leaks are listed by name, with the reason, in tests/valgrind/memcheck.supp.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,10 +44,12 @@ memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
 
 status=0
 echo "valgrind: unit tests"
-"${memcheck[@]}" "$build/tests/quon_unit_tests" --gtest_brief=1 --gtest_filter="$filter" || status=1
+"${memcheck[@]}" "$build/tests/quon_unit_tests" --gtest_brief=1 \
+  --gtest_filter="$filter:-Copy.KernelFacilitiesRefusedBySandboxAreProbedOnceAndFallenBackFrom:FeatureCache.AgreesWithTheKernel" \
+  || status=1
 echo "valgrind: process tests (and the programs they start)"
 "${memcheck[@]}" "$build/tests/quon_process_tests" --gtest_brief=1 \
-  --gtest_filter="$filter:-RtStartup.DescriptorLimitBelowThreeFallsBackToProbing:RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull" \
+  --gtest_filter="$filter:-RtStartup.DescriptorLimitBelowThreeFallsBackToProbing:RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull:StackOverflow.*" \
   || status=1
 
 # A process that ends by a signal (an abort by design, mostly) frees nothing, so only its

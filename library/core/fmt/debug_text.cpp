@@ -26,10 +26,12 @@ inline bool may_escape(u8 b) { return b < 0x20 || b > 0x7E || b == '"' || b == '
 
 // The lanes of v that may_escape. As a signed byte, b + 1 is below 0x21 exactly for the
 // controls, DEL (which wraps to -128) and 0x80..0xFF, so one add and one comparison
-// cover all of them.
+// cover all of them. The add is done on unsigned lanes, where wrapping is defined; the
+// comparison reads the sums as signed again.
 inline sse2::V16 may_escape_lanes(sse2::V16 v) {
-  return (sse2::splat(0x21) > (v + sse2::splat(1))) | (v == sse2::splat('"')) |
-         (v == sse2::splat('\\'));
+  typedef unsigned char Lanes __attribute__((vector_size(16)));
+  sse2::V16 plus_one = sse2::V16(Lanes(v) + Lanes(sse2::splat(1)));
+  return (sse2::splat(0x21) > plus_one) | (v == sse2::splat('"')) | (v == sse2::splat('\\'));
 }
 
 // The first byte in [p, end) that may need an escape, or end. Thirty-two bytes a step

@@ -5,7 +5,6 @@
 #include "core/fmt/num.h"
 #include "core/panic/location.h"
 #include "core/result/unwrap_failed.h"
-#include "std/sys/pal/unix/futex.h"
 #include "std/thread/main_thread.h"
 
 namespace quon::std::thread::thread {
@@ -98,32 +97,13 @@ Option<Str> Thread::cname() const {
   return None;
 }
 
-void Thread::park() const {
-  ::std::atomic<u32>& word = ptr_->inner.parker;
-  // Notified (1) becomes empty and returns; empty becomes parked (-1).
-  if (word.fetch_sub(1, ::std::memory_order_acquire) == PARKER_NOTIFIED) return;
-  for (;;) {
-    sys::pal::unix::futex::futex_wait(&word, PARKER_PARKED);
-    u32 expected = PARKER_NOTIFIED;
-    if (word.compare_exchange_strong(expected, PARKER_EMPTY, ::std::memory_order_acquire,
-                                     ::std::memory_order_acquire))
-      return;
-    // Spurious: still parked.
-  }
-}
+void Thread::park() const { sys::sync::thread_parking::futex::park(ptr_->inner.parker); }
 
 void Thread::park_timeout(core::time::Duration d) const {
-  ::std::atomic<u32>& word = ptr_->inner.parker;
-  if (word.fetch_sub(1, ::std::memory_order_acquire) == PARKER_NOTIFIED) return;
-  sys::pal::unix::futex::futex_wait(&word, PARKER_PARKED, d);
-  // Whatever woke us (token, time, spurious), the wait is over; take a token that came.
-  word.exchange(PARKER_EMPTY, ::std::memory_order_acquire);
+  sys::sync::thread_parking::futex::park_timeout(ptr_->inner.parker, d);
 }
 
-void Thread::unpark_inner(Inner* inner) {
-  if (inner->parker.exchange(PARKER_NOTIFIED, ::std::memory_order_release) == PARKER_PARKED)
-    sys::pal::unix::futex::futex_wake(&inner->parker);
-}
+void Thread::unpark_inner(Inner* inner) { sys::sync::thread_parking::futex::unpark(inner->parker); }
 
 namespace {
 

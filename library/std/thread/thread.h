@@ -21,13 +21,15 @@
 #include "core/str.h"
 #include "core/time.h"
 #include "core/types.h"
+#include "std/sys/sync/thread_parking/futex.h"
 #include "std/thread/id.h"
 
 namespace quon::std::thread::thread {
 
-inline constexpr u32 PARKER_EMPTY = 0;
-inline constexpr u32 PARKER_PARKED = u32(-1);
-inline constexpr u32 PARKER_NOTIFIED = 1;
+// The parking word's states; park and unpark themselves are std::sys's parking core.
+using sys::sync::thread_parking::futex::PARKER_EMPTY;
+using sys::sync::thread_parking::futex::PARKER_NOTIFIED;
+using sys::sync::thread_parking::futex::PARKER_PARKED;
 
 struct Inner {
   ThreadId id;

@@ -1,6 +1,6 @@
 // Happens-before annotations for the i386 race check (scripts/races.sh runs the stress
 // tests under valgrind's DRD). DRD sees the ordering of pthread primitives and system
-// calls, not the one that release stores and acquire loads give, so every interim lock
+// calls, not the one that release stores and acquire loads give, so every lock, parker
 // and one-time cell built from atomics tells it where its release and acquire are. In
 // every other build the annotations compile to nothing.
 //

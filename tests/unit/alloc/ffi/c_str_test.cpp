@@ -163,7 +163,9 @@ TEST(CStringConversions, BoxedCStrMovesTheBlockBothWays) {
 }
 
 TEST(CStr, ViewsAndTheirErrors) {
-  auto ok = CStr::from_bytes_with_nul(view({'a', 0}));
+  // A CStr borrows its bytes: the ones read after the call stay alive in named vectors.
+  const std::vector<u8> a_nul{'a', 0}, a_nul_b{'a', 0, 'b'};
+  auto ok = CStr::from_bytes_with_nul(view(a_nul));
   ASSERT_TRUE(ok.is_ok());
   EXPECT_EQ(ok.value().count_bytes(), 1u);
   auto interior = CStr::from_bytes_with_nul(view({'a', 0, 0}));
@@ -174,7 +176,7 @@ TEST(CStr, ViewsAndTheirErrors) {
   ASSERT_TRUE(open.is_err());
   EXPECT_EQ(show(core::ffi::c_str::display_from_bytes_with_nul_error, open.err(), 40),
             "data provided is not nul terminated");
-  auto until = CStr::from_bytes_until_nul(view({'a', 0, 'b'}));
+  auto until = CStr::from_bytes_until_nul(view(a_nul_b));
   ASSERT_TRUE(until.is_ok());
   EXPECT_EQ(bytes_of(until.value().to_bytes_with_nul()), (std::vector<u8>{'a', 0}));
   auto none = CStr::from_bytes_until_nul(view({'a', 'b'}));

@@ -25,6 +25,8 @@ U128 random_u128(std::mt19937_64& rng) {
   // Every bit length is as likely as any other.
   unsigned bits = unsigned(rng() % 129);
   U128 v{rng(), rng()};
+  // A shift by the whole width is outside shr's range (as for the built-in shifts).
+  if (bits == 0) return U128{0, 0};
   return bits == 128 ? v : w::shr(v, 128 - bits);
 }
 

@@ -225,8 +225,10 @@ TEST(LockStress, RwLockExcludesWritersFromReaders) {
           writers.fetch_sub(1);
         } else {
           qsync::RwLockReadGuard<long> r = l.read();
+          long seen = *r;  // plain reads: the DRD run checks them against the writers'
           readers.fetch_add(1);
           if (writers.load() != 0) bad = true;
+          if (*r != seen) bad = true;
           readers.fetch_sub(1);
         }
       }

@@ -125,6 +125,42 @@ TEST(Park, UnparkFromAnotherThreadWakesTheParkedOne) {
   });
 }
 
+TEST(Park, PlainDataHandedOverByUnparkAndParkAlone) {
+  // Each side writes plain memory, unparks the other and parks for the answer: the park
+  // that takes a token must see everything written before the unpark that left it (the
+  // DRD run of scripts/races.sh checks the ordering, this the protocol).
+  quon::test::stress("park and unpark carry plain data", [] {
+    constexpr int ROUNDS = 2000, WORDS = 8;
+    int message[WORDS] = {};
+    int reply = -1;
+    std::atomic<quon::std::thread::thread::ArcInner*> handles[2] = {nullptr, nullptr};
+    auto player = [&](int me) {
+      Thread self = qthread::current::current();
+      Thread::acquire(self.ptr_);
+      handles[me] = self.ptr_;
+      while (handles[1 - me].load() == nullptr) std::this_thread::yield();
+      quon::std::thread::thread::Inner* other = &handles[1 - me].load()->inner;
+      for (int i = 0; i < ROUNDS; ++i) {
+        if (me == 0) {
+          for (int w = 0; w < WORDS; ++w) message[w] = i * WORDS + w;
+          Thread::unpark_inner(other);
+          qthread::park();
+          ASSERT_EQ(reply, i);
+        } else {
+          qthread::park();
+          for (int w = 0; w < WORDS; ++w) ASSERT_EQ(message[w], i * WORDS + w) << i;
+          reply = i;
+          Thread::unpark_inner(other);
+        }
+      }
+    };
+    std::thread a(player, 0), b(player, 1);
+    a.join();
+    b.join();
+    for (auto& h : handles) Thread::release(h.load());
+  });
+}
+
 TEST(Sleep, ZeroAndDeadlinesInThePastReturnAtOnceOthersWaitLongEnough) {
   auto t0 = std::chrono::steady_clock::now();
   qthread::sleep(Duration::zero());

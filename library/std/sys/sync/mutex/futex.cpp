@@ -15,14 +15,18 @@ u32 spin(const ::std::atomic<u32>& word) {
 void acquire_from(::std::atomic<u32>& futex, u32 state) {
   if (state == UNLOCKED &&
       futex.compare_exchange_strong(state, LOCKED, ::std::memory_order_acquire,
-                                    ::std::memory_order_relaxed))
+                                    ::std::memory_order_relaxed)) {
+    QUON_HAPPENS_AFTER(&futex);
     return;
+  }
   for (;;) {
     // Marking the word 2 takes the lock if it was free, and otherwise tells the holder to
     // wake us; from here on this thread can only leave 2 behind.
     if (state != CONTENDED &&
-        futex.exchange(CONTENDED, ::std::memory_order_acquire) == UNLOCKED)
+        futex.exchange(CONTENDED, ::std::memory_order_acquire) == UNLOCKED) {
+      QUON_HAPPENS_AFTER(&futex);
       return;
+    }
     pal::unix::futex::futex_wait(&futex, CONTENDED);
     state = spin(futex);
   }

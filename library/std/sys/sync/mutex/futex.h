@@ -17,6 +17,7 @@
 
 #include "core/export.h"
 #include "core/types.h"
+#include "std/sys/sync/annotate.h"
 
 namespace quon::std::sys::sync::mutex::futex {
 
@@ -31,14 +32,18 @@ class Mutex {
   Mutex& operator=(const Mutex&) = delete;
 
   bool try_lock() {
+    QUON_ATOMIC_WORD(futex);
     u32 expected = UNLOCKED;
-    return futex.compare_exchange_strong(expected, LOCKED, ::std::memory_order_acquire,
-                                         ::std::memory_order_relaxed);
+    bool locked = futex.compare_exchange_strong(expected, LOCKED, ::std::memory_order_acquire,
+                                                ::std::memory_order_relaxed);
+    if (locked) QUON_HAPPENS_AFTER(&futex);
+    return locked;
   }
   void lock() {
     if (!try_lock()) lock_contended();
   }
   void unlock() {
+    QUON_HAPPENS_BEFORE(&futex);
     if (futex.exchange(UNLOCKED, ::std::memory_order_release) == CONTENDED) wake();
   }
 

@@ -37,6 +37,7 @@ CompletionGuard::~CompletionGuard() {
 }
 
 void Once::call(bool ignore_poisoning, Initialiser f) {
+  QUON_ATOMIC_WORD(state_and_queued);
   u32 state = state_and_queued.load(::std::memory_order_acquire);
   for (;;) {
     u32 s = state & STATE_MASK;
@@ -63,6 +64,7 @@ void Once::call(bool ignore_poisoning, Initialiser f) {
 }
 
 void Once::wait(bool ignore_poisoning) {
+  QUON_ATOMIC_WORD(state_and_queued);
   u32 state = state_and_queued.load(::std::memory_order_acquire);
   for (;;) {
     u32 s = state & STATE_MASK;

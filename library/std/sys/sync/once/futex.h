@@ -39,6 +39,7 @@ class Once {
   constexpr Once() : state_and_queued(INCOMPLETE) {}
 
   bool is_completed() const {
+    QUON_ATOMIC_WORD(state_and_queued);
     bool done = state_and_queued.load(::std::memory_order_acquire) == COMPLETE;
     if (done) QUON_HAPPENS_AFTER(&state_and_queued);
     return done;

@@ -34,8 +34,10 @@ void RwLock::read_contended() {
   for (;;) {
     if (slept ? (is_read_lockable_after_wakeup(s) || is_read_lockable(s)) : is_read_lockable(s)) {
       if (state.compare_exchange_weak(s, s + READ_LOCKED, ::std::memory_order_acquire,
-                                      ::std::memory_order_relaxed))
+                                      ::std::memory_order_relaxed)) {
+        QUON_HAPPENS_AFTER(&state);
         return;
+      }
       continue;
     }
     if (has_reached_max_readers(s)) core::panicking::panic(TOO_MANY_READERS, QUON_HERE);
@@ -51,13 +53,16 @@ void RwLock::read_contended() {
 }
 
 void RwLock::write_contended() {
+  QUON_ATOMIC_WORD(writer_notify);
   u32 s = spin_write(state);
   u32 other_writers_waiting = 0;
   for (;;) {
     if (is_unlocked(s)) {
       if (state.compare_exchange_weak(s, s | WRITE_LOCKED | other_writers_waiting,
-                                      ::std::memory_order_acquire, ::std::memory_order_relaxed))
+                                      ::std::memory_order_acquire, ::std::memory_order_relaxed)) {
+        QUON_HAPPENS_AFTER(&state);
         return;
+      }
       continue;
     }
     if (!has_writers_waiting(s)) {

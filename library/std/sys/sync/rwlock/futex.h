@@ -18,6 +18,7 @@
 
 #include "core/export.h"
 #include "core/types.h"
+#include "std/sys/sync/annotate.h"
 
 namespace quon::std::sys::sync::rwlock::futex {
 
@@ -52,43 +53,59 @@ class RwLock {
   RwLock& operator=(const RwLock&) = delete;
 
   bool try_read() {
+    QUON_ATOMIC_WORD(state);
     u32 s = state.load(::std::memory_order_relaxed);
     while (is_read_lockable(s)) {
       if (state.compare_exchange_weak(s, s + READ_LOCKED, ::std::memory_order_acquire,
-                                      ::std::memory_order_relaxed))
+                                      ::std::memory_order_relaxed)) {
+        QUON_HAPPENS_AFTER(&state);
         return true;
+      }
     }
     return false;
   }
   void read() {
+    QUON_ATOMIC_WORD(state);
     u32 s = state.load(::std::memory_order_relaxed);
-    if (!is_read_lockable(s) ||
-        !state.compare_exchange_weak(s, s + READ_LOCKED, ::std::memory_order_acquire,
-                                     ::std::memory_order_relaxed))
-      read_contended();
+    if (is_read_lockable(s) &&
+        state.compare_exchange_weak(s, s + READ_LOCKED, ::std::memory_order_acquire,
+                                    ::std::memory_order_relaxed)) {
+      QUON_HAPPENS_AFTER(&state);
+      return;
+    }
+    read_contended();
   }
   void read_unlock() {
+    QUON_HAPPENS_BEFORE(&state);
     u32 s = state.fetch_sub(READ_LOCKED, ::std::memory_order_release) - READ_LOCKED;
     // Only writers can be waiting when the last reader leaves: readers would have joined.
     if (is_unlocked(s) && has_writers_waiting(s)) wake_writer_or_readers(s);
   }
 
   bool try_write() {
+    QUON_ATOMIC_WORD(state);
     u32 s = state.load(::std::memory_order_relaxed);
     while (is_unlocked(s)) {
       if (state.compare_exchange_weak(s, s + WRITE_LOCKED, ::std::memory_order_acquire,
-                                      ::std::memory_order_relaxed))
+                                      ::std::memory_order_relaxed)) {
+        QUON_HAPPENS_AFTER(&state);
         return true;
+      }
     }
     return false;
   }
   void write() {
+    QUON_ATOMIC_WORD(state);
     u32 expected = 0;
-    if (!state.compare_exchange_strong(expected, WRITE_LOCKED, ::std::memory_order_acquire,
-                                       ::std::memory_order_relaxed))
-      write_contended();
+    if (state.compare_exchange_strong(expected, WRITE_LOCKED, ::std::memory_order_acquire,
+                                      ::std::memory_order_relaxed)) {
+      QUON_HAPPENS_AFTER(&state);
+      return;
+    }
+    write_contended();
   }
   void write_unlock() {
+    QUON_HAPPENS_BEFORE(&state);
     u32 s = state.fetch_sub(WRITE_LOCKED, ::std::memory_order_release) - WRITE_LOCKED;
     if (has_readers_waiting(s) || has_writers_waiting(s)) wake_writer_or_readers(s);
   }

@@ -4,6 +4,7 @@
 
 #include "std/sys/pal/unix/fatal.h"
 #include "std/sys/pal/unix/symver.h"
+#include "std/sys/sync/annotate.h"
 #include "std/sys/thread_local/destructors/linux_like.h"
 
 // Thread-specific keys as glibc has had them since the start (they moved into libc in 2.34).
@@ -47,7 +48,11 @@ u32 lazy_init() {
 
 }  // namespace
 
-void set_exit_hook(ExitHook hook) { EXIT_HOOK.store(hook, ::std::memory_order_relaxed); }
+// Every thread's first handle stores the same hook: the word orders nothing.
+void set_exit_hook(ExitHook hook) {
+  QUON_ATOMIC_WORD(EXIT_HOOK);
+  EXIT_HOOK.store(hook, ::std::memory_order_relaxed);
+}
 
 void enable() {
   u32 key = KEY.load(::std::memory_order_acquire);

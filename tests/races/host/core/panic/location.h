@@ -1,7 +1,7 @@
 // Host stand-in for core/panic/location.h (see ../../README.md).
 #pragma once
 
-#include "core/slice.h"
+#include "core/str.h"
 
 namespace quon::core::panic {
 struct Location {

@@ -29,6 +29,10 @@ using io::buffered::linewriter::LineWriter;
 using Calls = ::std::vector<::std::string>;
 
 Slice<const u8> bytes(const ::std::string& s) { return Slice<const u8>{reinterpret_cast<const u8*>(s.data()), s.size()}; }
+// A view of a literal's own storage, for records that outlive the expression (IoSlices
+// kept in a vector): `bytes` of a literal views a temporary string.
+template <usize N>
+Slice<const u8> literal(const char (&s)[N]) { return Slice<const u8>{reinterpret_cast<const u8*>(s), N - 1}; }
 ::std::string str(Slice<const u8> s) { return ::std::string(reinterpret_cast<const char*>(s.ptr), s.len); }
 ::std::string str(const Vec<u8>& v) { return str(v.as_slice()); }
 
@@ -160,14 +164,14 @@ Slice<IoSlice> slices(::std::vector<IoSlice>& v) { return Slice<IoSlice>{v.data(
 
 TEST(BufWriter, VectoredWritesBufferUntilTheTotalReachesTheCapacity) {
   BufWriter<Vec<u8>> w(8, Vec<u8>());
-  ::std::vector<IoSlice> small = {IoSlice::of(bytes("ab")), IoSlice::of(bytes("cd"))};
+  ::std::vector<IoSlice> small = {IoSlice::of(literal("ab")), IoSlice::of(literal("cd"))};
   io::Result<usize> n = w.write_vectored(slices(small));
   ASSERT_TRUE(n.is_ok());
   EXPECT_EQ(n.value(), 4u);
   EXPECT_EQ(w.get_ref().len(), 0u);
   // The running total passes the spare room with bytes buffered: they go first, then all the
   // slices in one vectored call.
-  ::std::vector<IoSlice> big = {IoSlice::of(bytes("efgh")), IoSlice::of(bytes("ijkl"))};
+  ::std::vector<IoSlice> big = {IoSlice::of(literal("efgh")), IoSlice::of(literal("ijkl"))};
   io::Result<usize> m = w.write_vectored(slices(big));
   ASSERT_TRUE(m.is_ok());
   EXPECT_EQ(m.value(), 8u);
@@ -177,8 +181,8 @@ TEST(BufWriter, VectoredWritesBufferUntilTheTotalReachesTheCapacity) {
 
 TEST(LineWriter, VectoredWritesPushOutUpToTheLastSliceWithANewline) {
   LineWriter<Vec<u8>> w{Vec<u8>()};
-  ::std::vector<IoSlice> parts = {IoSlice::of(bytes("a")), IoSlice::of(bytes("b\n")), IoSlice::of(bytes("")),
-                                  IoSlice::of(bytes("c"))};
+  ::std::vector<IoSlice> parts = {IoSlice::of(literal("a")), IoSlice::of(literal("b\n")), IoSlice::of(literal("")),
+                                  IoSlice::of(literal("c"))};
   io::Result<usize> n = w.write_vectored(slices(parts));
   ASSERT_TRUE(n.is_ok());
   EXPECT_EQ(n.value(), 4u);

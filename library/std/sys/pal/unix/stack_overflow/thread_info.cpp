@@ -6,6 +6,7 @@
 #include "alloc/vec.h"
 #include "core/panic/location.h"
 #include "core/panicking.h"
+#include "std/sys/sync/annotate.h"
 #include "std/sys/sync/mutex/futex.h"
 #include "std/sys/pal/unix/fatal.h"
 #include "std/sys/pal/unix/os.h"
@@ -68,7 +69,10 @@ struct UnlockOnDrop {
   UnlockOnDrop() = default;
   UnlockOnDrop(const UnlockOnDrop&) = delete;
   UnlockOnDrop& operator=(const UnlockOnDrop&) = delete;
-  ~UnlockOnDrop() { SPIN_LOCK.store(0, ::std::memory_order_release); }
+  ~UnlockOnDrop() {
+    QUON_HAPPENS_BEFORE(&SPIN_LOCK);
+    SPIN_LOCK.store(0, ::std::memory_order_release);
+  }
 };
 
 usize current_identity() { return reinterpret_cast<usize>(os::errno_location()); }
@@ -81,9 +85,12 @@ constexpr Str DEADLOCK = "deadlock in SIGSEGV handler"_s;
 [[nodiscard]] UnlockOnDrop spin_lock_in_setup(usize me) {
   for (;;) {
     usize holder = 0;
+    QUON_ATOMIC_WORD(SPIN_LOCK);
     if (SPIN_LOCK.compare_exchange_strong(holder, me, ::std::memory_order_acquire,
-                                          ::std::memory_order_relaxed))
+                                          ::std::memory_order_relaxed)) {
+      QUON_HAPPENS_AFTER(&SPIN_LOCK);
       return UnlockOnDrop{};
+    }
     if (holder == me) core::panicking::panic(NOT_RECURSIVE, QUON_HERE);
     // Only a thread handling a stack overflow holds it against us, and it is about to
     // end the process.
@@ -137,8 +144,10 @@ void with_current_info_raw(void (*f)(const ThreadInfo* info, void* context), voi
   usize me = current_identity();
   for (u32 attempt = 0; attempt < HANDLER_LOCK_ATTEMPTS; ++attempt) {
     usize holder = 0;
+    QUON_ATOMIC_WORD(SPIN_LOCK);
     if (SPIN_LOCK.compare_exchange_weak(holder, me, ::std::memory_order_acquire,
                                         ::std::memory_order_relaxed)) {
+      QUON_HAPPENS_AFTER(&SPIN_LOCK);
       UnlockOnDrop spin;
       f(find(map_if_built(), me), context);
       return;

@@ -1,4 +1,4 @@
-// Host stand-in for core/dyn.h (see ../README.md): dynamic references and callable tables.
+// Host stand-in for core/dynamic.h (see ../README.md): dynamic references and callable tables.
 #pragma once
 
 #include "core/types.h"

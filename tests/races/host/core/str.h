@@ -1,4 +1,4 @@
-// Host stand-in for core/slice.h (see ../README.md): the string slice and its literal.
+// Host stand-in for core/str.h (see ../README.md): the string slice and its literal.
 #pragma once
 
 #include "core/types.h"
