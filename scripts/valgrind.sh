@@ -16,7 +16,11 @@
 #     reports which standard descriptors share one open file, and valgrind's own
 #     descriptors change what start-up finds; StackOverflow.* run their programs with a
 #     1 MiB stack limit, which valgrind refuses to set for its guest (setrlimit of the
-#     stack fails with EPERM under it, so the child never starts).
+#     stack fails with EPERM under it, so the child never starts);
+#     Spawn.StackSizesAsPassedToTheCLibrary expects the kernel's refusal of a 3 GiB stack
+#     (EAGAIN), but valgrind makes threads itself and refuses it first with EINVAL;
+#     Spawn.KernelSeesTheNameCutTo15Bytes expects an unnamed thread to keep the program's
+#     kernel name, which under valgrind is the tool's.
 #   - unit: Copy.KernelFacilitiesRefusedBySandboxAreProbedOnceAndFallenBackFrom probes the
 #     copy call with invalid descriptors behind a filter that refuses it, but valgrind
 #     answers a call on an invalid descriptor itself (EBADF) without asking the kernel,
@@ -49,7 +53,7 @@ echo "valgrind: unit tests"
   || status=1
 echo "valgrind: process tests (and the programs they start)"
 "${memcheck[@]}" "$build/tests/quon_process_tests" --gtest_brief=1 \
-  --gtest_filter="$filter:-RtStartup.DescriptorLimitBelowThreeFallsBackToProbing:RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull:StackOverflow.*" \
+  --gtest_filter="$filter:-RtStartup.DescriptorLimitBelowThreeFallsBackToProbing:RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull:StackOverflow.*:Spawn.StackSizesAsPassedToTheCLibrary:Spawn.KernelSeesTheNameCutTo15Bytes" \
   || status=1
 
 # A process that ends by a signal (an abort by design, mostly) frees nothing, so only its
