@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <link.h>
-#include <string.h>
 #include <time.h>
 
 #include "program.h"
@@ -23,10 +22,22 @@ struct Forward {
   void* data;
 };
 
+// By hand, not with the C library's string functions: the sanitizer runtime walks the
+// objects before its own replacements of those functions are ready.
+bool is_libc(const char* path) {
+  if (path == nullptr) return false;
+  const char* base = path;
+  for (const char* p = path; *p != 0; ++p)
+    if (*p == '/') base = p + 1;
+  const char want[] = "libc.so.6";
+  for (size_t i = 0; i < sizeof want; ++i)
+    if (base[i] != want[i]) return false;
+  return base != path;
+}
+
 int forward_all_but_libc(dl_phdr_info* info, size_t size, void* data) {
   auto* f = static_cast<Forward*>(data);
-  const char* slash = info->dlpi_name != nullptr ? strrchr(info->dlpi_name, '/') : nullptr;
-  if (slash != nullptr && strcmp(slash, "/libc.so.6") == 0) return 0;
+  if (is_libc(info->dlpi_name)) return 0;
   return f->callback(info, size, f->data);
 }
 
