@@ -11,8 +11,7 @@
 #include "std/io/read.h"
 #include "std/io/write.h"
 #include "std/sync/once.h"
-#include "std/sys/thread_local/abort_on_dtor_unwind.h"
-#include "std/sys/thread_local/destructors/linux_like.h"
+#include "std/sys/thread_local/native/eager.h"
 #include "std/thread/local.h"
 
 namespace quon::std::io::stdio {
@@ -45,41 +44,20 @@ constinit StderrInner STDERR_INSTANCE;
 // touches thread-local storage. Relaxed: the slot it guards is private to its thread.
 constinit ::std::atomic<bool> OUTPUT_CAPTURE_USED{false};
 
-// This thread's capture sink, held as the owner's raw word so that the thread-local stays
-// trivially destructible; its destructor is registered on first use and drops the sink.
-struct CaptureSlot {
-  void* sink = nullptr;
-  u8 state = 0;  // 0 never used, 1 destructor registered, 2 destroyed
-};
-constexpr u8 SLOT_ALIVE = 1;
-constexpr u8 SLOT_DESTROYED = 2;
+// This thread's capture sink, held as the owner's raw pointer; the slot's destructor drops
+// the sink.
+void drop_sink(void* sink) {
+  if (sink != nullptr) LocalStream dropped = LocalStream::from_raw(sink);
+}
+using CaptureSlot = sys::thread_local_::native::eager::PointerSlot<void, drop_sink>;
 constinit thread_local CaptureSlot OUTPUT_CAPTURE;
 
-void destroy_capture(void* p) {
-  sys::thread_local_::abort_on_dtor_unwind::run_guarded(
-      [](void* s) {
-        auto* slot = static_cast<CaptureSlot*>(s);
-        slot->state = SLOT_DESTROYED;
-        void* sink = slot->sink;
-        slot->sink = nullptr;
-        if (sink != nullptr) LocalStream dropped = LocalStream::from_raw(sink);
-      },
-      p);
-}
-
 // The slot, or null once the thread's destructors have run.
-CaptureSlot* capture_slot() {
-  CaptureSlot* slot = &OUTPUT_CAPTURE;
-  if (__builtin_expect(slot->state == SLOT_ALIVE, 1)) return slot;
-  if (slot->state == SLOT_DESTROYED) return nullptr;
-  sys::thread_local_::destructors::linux_like::register_(slot, destroy_capture);
-  slot->state = SLOT_ALIVE;
-  return slot;
-}
+CaptureSlot* capture_slot() { return OUTPUT_CAPTURE.get() != nullptr ? &OUTPUT_CAPTURE : nullptr; }
 
 Option<LocalStream> slot_take(CaptureSlot* slot) {
-  void* sink = slot->sink;
-  slot->sink = nullptr;
+  void* sink = slot->ptr;
+  slot->ptr = nullptr;
   if (sink == nullptr) return None;
   return Option<LocalStream>(LocalStream::from_raw(sink));
 }
@@ -87,7 +65,7 @@ Option<LocalStream> slot_take(CaptureSlot* slot) {
 // Puts `sink` into the slot and returns what was there.
 Option<LocalStream> slot_replace(CaptureSlot* slot, Option<LocalStream> sink) {
   Option<LocalStream> previous = slot_take(slot);
-  if (sink.is_some()) slot->sink = sink->into_raw();
+  if (sink.is_some()) slot->ptr = sink->into_raw();
   return previous;
 }
 

@@ -5,6 +5,14 @@
 //
 //   constinit thread_local EagerStorage<Counter> COUNTER;
 //   Counter* c = COUNTER.get();   // null once destroyed
+//
+// `PointerSlot` is the same for a value held as an owner's raw pointer (null for none): the
+// thread-local stays trivially destructible, where `EagerStorage`'s union destructor makes
+// the compiler register it through `__cxa_thread_atexit` as well. Its destructor hands the
+// pointer it held to `Drop` after marking the slot destroyed.
+//
+//   constinit thread_local PointerSlot<Node, drop_list> HEAD;
+//   if (Node** head = HEAD.get()) *head = push(*head);
 #pragma once
 
 #include <new>
@@ -51,6 +59,37 @@ struct EagerStorage {
           auto* storage = static_cast<EagerStorage*>(s);
           storage->state = DESTROYED;
           storage->value.~T();
+        },
+        self);
+  }
+};
+
+template <class T, void (*Drop)(T*)>
+struct PointerSlot {
+  T* ptr = nullptr;
+  u8 state = INITIAL;
+
+  // The slot, or null once its destructor has run.
+  T** get() {
+    if (__builtin_expect(state == ALIVE, 1)) return &ptr;
+    return get_slow();
+  }
+
+  [[gnu::noinline]] T** get_slow() {
+    if (state == DESTROYED) return nullptr;
+    destructors::linux_like::register_(this, destroy);
+    state = ALIVE;
+    return &ptr;
+  }
+
+  static void destroy(void* self) {
+    abort_on_dtor_unwind::run_guarded(
+        [](void* s) {
+          auto* slot = static_cast<PointerSlot*>(s);
+          slot->state = DESTROYED;
+          T* owned = slot->ptr;
+          slot->ptr = nullptr;
+          Drop(owned);
         },
         self);
   }
