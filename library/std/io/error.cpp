@@ -1,15 +1,11 @@
 #include "std/io/error.h"
 
-#include "core/fmt/format_args.h"
-#include "core/fmt/num.h"
 #include "std/io/error/debug_form.h"
-#include "std/sys/pal/unix/os.h"
+#include "std/sys/internal/os_error.h"
 
 namespace quon::std::io::error {
 
 using core::fmt::Formatter;
-using core::fmt::format_args::arg;
-using core::fmt::format_args::Args;
 
 namespace {
 
@@ -64,12 +60,9 @@ core::fmt::Result display_error(const void* e, Formatter* f) {
   const Error& err = *static_cast<const Error*>(e);
   switch (err.tag()) {
     case Error::Tag::Os: {
-      i32 code = *err.raw_os_error();
-      alloc::string::String text = sys::pal::unix::os::error_string(code);
-      // Nested, so the caller's width and precision apply to neither part.
-      Args<"{} (os error {})"> m{arg(&text, alloc::string::display_string),
-                                 arg(&code, core::fmt::num::display_i32)};
-      return f->write_fmt(m.get());
+      // The OS layer's own panics print the same form, so the words live there.
+      sys::internal::os_error::OsError os{*err.raw_os_error()};
+      return sys::internal::os_error::display_os_error(&os, f);
     }
     case Error::Tag::Simple: return f->write_str(error_kind_as_str(err.kind()));
     case Error::Tag::SimpleMessage: return f->pad(err.simple_message()->message);

@@ -1,8 +1,7 @@
-// An OS error number as the I/O error's Display prints it, for the OS layer's own panic
-// messages: "<text> (os error <n>)", the text from `pal::unix::os::error_string`. The I/O
-// error's Display lives above the OS layer, which may not call up into it; the panics that
-// the OS layer raises itself (alternate-stack set-up, a failed thread join) print the same
-// words through this record.
+// An OS error number in its display form, "<text> (os error <n>)", the text from
+// `pal::unix::os::error_string`: the I/O error's Display of an OS error, and the panics the
+// OS layer raises itself (alternate-stack set-up, a failed thread join), which may not call
+// up into `std::io`. Written nested, so a caller's width and precision apply to neither part.
 //
 //   Args<"failed to join thread: {}"> m{arg(&OsError{code}, display_os_error)};
 #pragma once
