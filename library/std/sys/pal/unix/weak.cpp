@@ -127,35 +127,29 @@ void* find_gnu(const Tables& t, const Query& q) {
 
 int visit(dl_phdr_info* info, size_t, void* data) {
   auto* q = static_cast<Query*>(data);
-  if (q->every_object) {
-    Tables t = tables_of(info);
-    if (t.symbols != nullptr && t.strings != nullptr && t.versions != nullptr &&
-        t.gnu_hash != nullptr)
-      q->found = find_gnu(t, *q);
-    return q->found != nullptr ? 1 : 0;  // the first definition in load order wins
-  }
-  if (info->dlpi_name == nullptr || !is_c_library(info->dlpi_name)) return 0;
+  if (!q->every_object && (info->dlpi_name == nullptr || !is_c_library(info->dlpi_name)))
+    return 0;
   Tables t = tables_of(info);
   // glibc's objects carry the GNU hash table; without one, every entry reads as absent
   // and the callers' fallbacks answer.
   if (t.symbols != nullptr && t.strings != nullptr && t.versions != nullptr &&
       t.gnu_hash != nullptr)
     q->found = find_gnu(t, *q);
-  return 1;  // the C library is one object: done
+  // The C library is one object: done after it. Across every object, the first definition
+  // in load order wins.
+  return !q->every_object || q->found != nullptr ? 1 : 0;
+}
+
+void* find(const char* name, const char* version, bool every_object) {
+  Query q{name, version, every_object};
+  dl_iterate_phdr(visit, &q);
+  return q.found;
 }
 
 }  // namespace
 
-void* lookup(const char* name, const char* version) {
-  Query q{name, version};
-  dl_iterate_phdr(visit, &q);
-  return q.found;
-}
+void* lookup(const char* name, const char* version) { return find(name, version, false); }
 
-void* lookup_global(const char* name, const char* version) {
-  Query q{name, version, true};
-  dl_iterate_phdr(visit, &q);
-  return q.found;
-}
+void* lookup_global(const char* name, const char* version) { return find(name, version, true); }
 
 }  // namespace quon::std::sys::pal::unix::weak
