@@ -35,21 +35,6 @@ constinit weak::Weak<int(clockid_t, Timespec64*)> CLOCK_GETTIME64{"__clock_getti
                                                                  "GLIBC_2.34"};
 }  // namespace
 
-i32 clock_gettime64(i32 clock, i64* secs, i64* nanos) {
-  if (auto* clock_gettime64_entry = CLOCK_GETTIME64.get()) {
-    Timespec64 t{};
-    if (clock_gettime64_entry(clock, &t) != 0) return errno;
-    *secs = t.tv_sec;
-    *nanos = t.tv_nsec;
-    return 0;
-  }
-  struct timespec t{};
-  if (::clock_gettime(clock, &t) != 0) return errno;
-  *secs = i64(t.tv_sec);  // sign-extended
-  *nanos = t.tv_nsec;
-  return 0;
-}
-
 namespace {
 
 using IoError = ::quon::std::io::Error;
@@ -75,13 +60,12 @@ constexpr core::fmt::FmtVTable IO_ERROR_DEBUG{core::dynamic::header_of<IoError>(
 
 }  // namespace
 
-// Where the C library lacks the 64-bit entry: the 32-bit one, widened.
+// Where the C library lacks the 64-bit entry: the 32-bit one, its seconds sign-extended.
 [[gnu::noinline]] static Timespec now_32(i32 clock) {
-  i64 secs = 0, nanos = 0;
-  i32 err = clock_gettime64(clock, &secs, &nanos);
-  if (err != 0) clock_failed(IoError::from_raw_os_error(err), QUON_HERE);
-  if (u64(nanos) >= core::time::NANOS_PER_SEC) invalid_timestamp(QUON_HERE);
-  return Timespec{secs, u32(nanos)};
+  struct timespec t{};
+  if (::clock_gettime(clock, &t) != 0) clock_failed(IoError::from_raw_os_error(errno), QUON_HERE);
+  if (u32(t.tv_nsec) >= core::time::NANOS_PER_SEC) invalid_timestamp(QUON_HERE);
+  return Timespec{i64(t.tv_sec), u32(t.tv_nsec)};
 }
 
 Timespec Timespec::now(i32 clock) {
@@ -93,7 +77,14 @@ Timespec Timespec::now(i32 clock) {
   if (clock_gettime64_entry(clock, &t) != 0)
     clock_failed(IoError::from_raw_os_error(errno), QUON_HERE);
   if (u32(t.tv_nsec) >= core::time::NANOS_PER_SEC) invalid_timestamp(QUON_HERE);
-  return Timespec{t.tv_sec, u32(t.tv_nsec)};
+  // The C library stores the seconds as two 32-bit halves; one 64-bit load of them cannot
+  // take its value from those stores and waits until they reach the cache, which costs
+  // about a fifth of the whole read. Two 32-bit loads are forwarded at once.
+  // (The empty asm keeps the compiler from merging the two loads back into one.)
+  u32 half[2];
+  __builtin_memcpy(half, &t.tv_sec, sizeof half);
+  asm("" : "+r"(half[0]), "+r"(half[1]));
+  return Timespec{i64((u64(half[1]) << 32) | half[0]), u32(t.tv_nsec)};
 }
 
 ::quon::core::result::Result<Timespec, InvalidTimestamp> Timespec::new_(i64 tv_sec, i64 tv_nsec) {

@@ -3,8 +3,9 @@
 // nanosecond value 1000000000 never occurs in a valid one; stored optional times use it
 // to mean "absent".
 //
-// `Timespec::now(clock)` reads a clock through `clock_gettime64`, the one place that
-// decides between glibc's 64-bit-seconds entry and the 32-bit one (see there).
+// `Timespec::now(clock)` reads a clock, the one place that decides between glibc's
+// 64-bit-seconds entry and the 32-bit one: the 64-bit one where the C library has it, else
+// the 32-bit one with its seconds widened.
 //
 //   Timespec t = Timespec::now(MONOTONIC);
 //   Option<Timespec> later = t.checked_add_duration(Duration::from_millis(5));
@@ -49,9 +50,5 @@ struct Timespec {
 };
 static_assert(sizeof(Timespec) == 12 && alignof(Timespec) == 4);
 static_assert(__builtin_offsetof(Timespec, tv_nsec) == 8);
-
-// One raw clock read: 0 and the time, or the errno value. Prefers glibc's entry with
-// 64-bit seconds; where the C library lacks it, the 32-bit entry's seconds are widened.
-i32 clock_gettime64(i32 clock, i64* secs, i64* nanos);
 
 }  // namespace quon::std::sys::pal::unix::time
