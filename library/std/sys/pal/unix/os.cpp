@@ -3,12 +3,15 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include "alloc/borrow.h"
 #include "core/panicking.h"
 #include "std/io/error.h"
 #include "std/sys/exit_guard.h"
+#include "std/sys/internal/small_c_string.h"
+#include "std/sys/pal/unix/cvt.h"
 
 // The XSI variant of strerror_r: it fills the caller's buffer and returns a status. The
 // GNU variant that the headers bind under the same name may return a static string
@@ -109,6 +112,28 @@ std::io::Result<alloc::vec::Vec<u8>> getcwd() {
     // Growing by one byte past the whole capacity doubles it.
     buf.reserve(buf.capacity() + 1);
   }
+}
+
+std::io::Result<Unit> chdir(Slice<const u8> path) {
+  return internal::small_c_string::run_path_with_cstr(path, [](const char* p) -> std::io::Result<Unit> {
+    if (::chdir(p) != 0) return Err(std::io::Error::last_os_error());
+    return Ok(Unit{});
+  });
+}
+
+Option<alloc::vec::Vec<u8>> home_dir_from_passwd() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  usize n = size < 0 ? 512 : usize(size);
+  alloc::vec::Vec<u8> buf = alloc::vec::Vec<u8>::with_capacity(n);
+  struct passwd record{};
+  struct passwd* found = nullptr;
+  int r = ::getpwuid_r(::getuid(), &record, reinterpret_cast<char*>(buf.as_mut_ptr()), buf.capacity(),
+                       &found);
+  if (r != 0 || found == nullptr || found->pw_dir == nullptr) return None;
+  usize len = ::strlen(found->pw_dir);
+  alloc::vec::Vec<u8> dir = alloc::vec::Vec<u8>::with_capacity(len);
+  dir.extend_from_slice(Slice<const u8>{reinterpret_cast<const u8*>(found->pw_dir), len});
+  return dir;
 }
 
 }  // namespace quon::std::sys::pal::unix::os

@@ -21,6 +21,8 @@
 #include "alloc/string.h"
 #include "alloc/vec.h"
 #include "core/export.h"
+#include "core/option.h"
+#include "core/slice.h"
 #include "core/result.h"
 #include "core/types.h"
 
@@ -50,5 +52,12 @@ std::io::error::ErrorKind decode_error_kind(i32 code);
 ::quon::alloc::string::String error_string(i32 code);
 
 core::result::Result<::quon::alloc::vec::Vec<u8>, std::io::error::Error> getcwd();
+
+// Changes the current directory (a path's bytes); the errno error on failure.
+core::result::Result<Unit, std::io::error::Error> chdir(Slice<const u8> path);
+
+// The home directory the password database records for the real user id, or None (no
+// entry, or a record larger than the C library's suggested buffer: there is no retry).
+Option<::quon::alloc::vec::Vec<u8>> home_dir_from_passwd();
 
 }  // namespace quon::std::sys::pal::unix::os
