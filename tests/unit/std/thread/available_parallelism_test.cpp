@@ -4,6 +4,7 @@
 #include "std/thread/available_parallelism.h"
 
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <sched.h>
 
 #include <cstdio>
@@ -49,11 +50,15 @@ TEST(AvailableParallelism, AffinityCountCappedByTheQuota) {
     SCOPED_TRACE("CPUs in the set: " + ::std::to_string(want));
     // Affinity belongs to the thread, so a thread of its own narrows it and leaves the
     // test's thread as it was.
+    int set_error = 0;
     ::std::thread([&] {
       cpu_set_t set;
       CPU_ZERO(&set);
       for (usize i = 0; i < want; ++i) CPU_SET(cpus[i], &set);
-      ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0) << "could not narrow the CPU set";
+      if (sched_setaffinity(0, sizeof set, &set) != 0) {
+        set_error = errno;
+        return;
+      }
       EXPECT_EQ(expect_ok(thr::detail::parallelism_within(cg::QUOTA_UNKNOWN)), want);
       EXPECT_EQ(expect_ok(thr::detail::parallelism_within(2)), want < 2 ? want : 2u);
       EXPECT_EQ(expect_ok(thr::detail::parallelism_within(1)), 1u);
@@ -62,6 +67,7 @@ TEST(AvailableParallelism, AffinityCountCappedByTheQuota) {
       if (quota == 0) quota = 1;
       EXPECT_EQ(expect_ok(thr::available_parallelism()), want < quota ? want : quota);
     }).join();
+    if (set_error != 0) GTEST_SKIP() << "this thread may not narrow its CPU set (errno " << set_error << ")";
   }
   EXPECT_TRUE(ran);
 }
