@@ -17,7 +17,8 @@ ChildResult draw(const char* filter, std::vector<std::string> ops) {
   std::vector<std::string> args{filter};
   args.insert(args.end(), ops.begin(), ops.end());
   return quon_test::run({.program = "random_source", .args = args,
-                         .env = {{"QUON_BACKTRACE", "0"}}});
+                         .env = {{"QUON_BACKTRACE", "0"}},
+                         .no_core_dump = true});
 }
 
 }  // namespace
@@ -30,18 +31,19 @@ TEST(RandomSource, FallbacksWhenTheSystemCallIsRefused) {
   } cases[] = {
       // Missing or forbidden: one wait for the pool, then every request from the device,
       // a hash seed included (it never waits).
-      {"missing", {"s32", "s32", "i"}, "ok\nok\nok\npolls=1 random_opens=1 traps=0\n"},
-      {"eperm", {"s32", "s4000", "i"}, "ok\nok\nok\npolls=1 random_opens=1 traps=0\n"},
+      {"missing", {"s32", "s32", "i"}, "ok\nok\nok\npolls=1 random_opens=1\n"},
+      {"eperm", {"s32", "s4000", "i"}, "ok\nok\nok\npolls=1 random_opens=1\n"},
       // A hash seed first takes the device path without waiting; the secure request after
       // it still waits once.
-      {"missing", {"i", "s16"}, "ok\nok\npolls=1 random_opens=1 traps=0\n"},
-      // No GRND_INSECURE: the first seed retries without it, later seeds never ask again.
-      {"no-insecure", {"i", "i", "i"}, "ok\nok\nok\npolls=0 random_opens=0 traps=1\n"},
+      {"missing", {"i", "s16"}, "ok\nok\npolls=1 random_opens=1\n"},
+      // No GRND_INSECURE: the first seed retries without it; later seeds never ask again,
+      // or the added filter would kill the process.
+      {"no-insecure", {"i", "k", "i", "i"}, "ok\nok\nok\npolls=0 random_opens=0\n"},
       // Pool not ready: the seed comes from the device without waiting; secure requests
       // block in the system call, which is allowed.
-      {"not-ready", {"i", "s64", "i"}, "ok\nok\nok\npolls=0 random_opens=0 traps=0\n"},
+      {"not-ready", {"i", "s64", "i"}, "ok\nok\nok\npolls=0 random_opens=0\n"},
       // A zero-byte request makes no system call (the filter would make one panic).
-      {"efault", {"s0", "s0"}, "ok\nok\npolls=0 random_opens=0 traps=0\n"},
+      {"efault", {"s0", "s0"}, "ok\nok\npolls=0 random_opens=0\n"},
   };
   for (const Case& c : cases) {
     ChildResult r = draw(c.filter, c.ops);

@@ -1,14 +1,13 @@
 // Draws random bytes while a seccomp filter makes the kernel's `getrandom` fail as argv[1]
 // says, then reports what the library did. argv[2..] are the requests, in order: "s<n>"
-// asks the random source for n bytes, "i" draws a hash seed. After each request the program
-// prints "ok" (or "zero" for a non-empty buffer left all zero); at the end
-// "polls=<n> random_opens=<n> traps=<n>".
+// asks the random source for n bytes, "i" draws a hash seed, "k" adds a filter that kills
+// the process on any call with GRND_INSECURE. After each request the program prints "ok"
+// (or "zero" for a non-empty buffer left all zero); at the end "polls=<n> random_opens=<n>".
 //
 // Filters (the call is system call 355; its third argument is the flags word):
 //   missing      every call fails with ENOSYS
 //   eperm        every call fails with EPERM
-//   no-insecure  a call with GRND_INSECURE (4) is trapped and fails with EINVAL, counted
-//                in traps; other calls run
+//   no-insecure  a call with GRND_INSECURE (4) fails with EINVAL; other calls run
 //   not-ready    GRND_INSECURE fails with EINVAL, GRND_NONBLOCK (1) with EAGAIN; blocking
 //                calls run
 //   efault       every call fails with EFAULT, which the library treats as impossible
@@ -23,12 +22,10 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
-#include <signal.h>
 #include <stdarg.h>
 #include <stddef.h>
 #include <string.h>
 #include <sys/prctl.h>
-#include <sys/ucontext.h>
 
 #include "program.h"
 #include "std/hash/random.h"
@@ -39,15 +36,8 @@ namespace {
 int g_polls = 0;
 int g_random_opens = 0;
 int g_random_fd = -1;  // the descriptor of the last "/dev/random" opened
-volatile sig_atomic_t g_traps = 0;  // written by the SIGSYS handler
 
 constexpr unsigned GETRANDOM_NR = 355;
-
-void on_sigsys(int, siginfo_t*, void* context) {
-  g_traps = g_traps + 1;
-  auto* uc = static_cast<ucontext_t*>(context);
-  uc->uc_mcontext.gregs[REG_EAX] = -EINVAL;
-}
 
 #define LOAD(field) BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, field))
 #define RET(value) BPF_STMT(BPF_RET | BPF_K, (value))
@@ -75,7 +65,11 @@ bool install(const char* mode) {
     body[n++] = RET(err(EFAULT));
   } else if (strcmp(mode, "no-insecure") == 0) {
     body[n++] = BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, 4, 0, 1);
-    body[n++] = RET(SECCOMP_RET_TRAP);
+    body[n++] = RET(err(EINVAL));
+    body[n++] = RET(ALLOW);
+  } else if (strcmp(mode, "kill-insecure") == 0) {
+    body[n++] = BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, 4, 0, 1);
+    body[n++] = RET(SECCOMP_RET_KILL_PROCESS);
     body[n++] = RET(ALLOW);
   } else if (strcmp(mode, "not-ready") == 0) {
     body[n++] = BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, 4, 0, 1);
@@ -92,10 +86,6 @@ bool install(const char* mode) {
   for (int i = 0; i < n; ++i) all[total++] = body[i];
   sock_fprog prog{static_cast<unsigned short>(total), all};
 
-  struct sigaction sa{};
-  sa.sa_sigaction = on_sigsys;
-  sa.sa_flags = SA_SIGINFO;
-  sigaction(SIGSYS, &sa, nullptr);
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
   return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
 }
@@ -113,7 +103,9 @@ quon::i32 body() {
   }
   for (long i = 2; prog::arg(i) != nullptr; ++i) {
     const char* op = prog::arg(i);
-    if (op[0] == 's') {
+    if (op[0] == 'k') {
+      if (!install("kill-insecure")) return 77;
+    } else if (op[0] == 's') {
       static unsigned char buf[4096];
       unsigned long n = strtoul(op + 1, nullptr, 10);
       memset(buf, 0, sizeof buf);
@@ -131,8 +123,6 @@ quon::i32 body() {
   prog::say_num(1, g_polls);
   prog::say(1, " random_opens=");
   prog::say_num(1, g_random_opens);
-  prog::say(1, " traps=");
-  prog::say_num(1, g_traps);
   prog::say(1, "\n");
   return 0;
 }
