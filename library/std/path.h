@@ -290,6 +290,24 @@ class QUON_EXPORT PathBuf {
   void reserve(usize additional) { inner_.as_mut_vec().reserve(additional); }
   void clear() { inner_.as_mut_vec().clear(); }
 
+  // The queries of the path it holds (views into this buffer).
+  Components components() const { return as_path().components(); }
+  Iter iter() const { return as_path().iter(); }
+  Option<Path> parent() const { return as_path().parent(); }
+  Option<OsStr> file_name() const { return as_path().file_name(); }
+  Option<OsStr> file_stem() const { return as_path().file_stem(); }
+  Option<OsStr> extension() const { return as_path().extension(); }
+  Option<OsStr> file_prefix() const { return as_path().file_prefix(); }
+  bool has_root() const { return as_path().has_root(); }
+  bool is_absolute() const { return as_path().is_absolute(); }
+  bool is_relative() const { return as_path().is_relative(); }
+  bool starts_with(Path base) const { return as_path().starts_with(base); }
+  bool ends_with(Path child) const { return as_path().ends_with(child); }
+  core::result::Result<Path, StripPrefixError> strip_prefix(Path base) const { return as_path().strip_prefix(base); }
+  PathBuf join(Path p) const { return as_path().join(p); }
+  core::result::Result<Str, core::str::error::Utf8Error> to_str() const { return as_path().to_str(); }
+  Display display() const { return as_path().display(); }
+
   // Appends `p` with one separator between, or replaces everything when `p` is absolute.
   // Pushing an empty path adds a trailing separator to a path without one.
   void push(Path p);
