@@ -33,6 +33,9 @@
 //   auto b = Builder::new_().name(String::from("io"_s)).stack_size(1 << 20).spawn(f);
 //   std::thread::sleep(Duration::from_millis(10));
 //   std::thread::park();          // until some thread unparks this one's handle
+//
+// `available_parallelism` (std/thread/available_parallelism.h, included here) estimates how
+// many threads are worth spawning.
 #pragma once
 
 #include <atomic>
@@ -50,6 +53,7 @@
 #include "std/panic.h"
 #include "std/sys/backtrace.h"
 #include "std/sys/thread/unix.h"
+#include "std/thread/available_parallelism.h"
 #include "std/thread/thread.h"
 #include "std/time.h"
 

@@ -18,6 +18,7 @@
 #include "core/panicking.h"
 #include "std/io/error/const_error.h"
 #include "std/sys/internal/os_error.h"
+#include "std/sys/pal/unix/cvt.h"
 #include "std/sys/pal/unix/stack_overflow.h"
 #include "std/sys/pal/unix/symver.h"
 #include "std/sys/pal/unix/weak.h"
@@ -181,6 +182,19 @@ i32 nanosleep(i32* secs, i32* nanos) {
 i32 clock_nanosleep_monotonic_until(i32 secs, i32 nanos) {
   struct timespec ts{time_t(secs), long(nanos)};
   return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+std::io::Result<Unit> get_affinity(CpuSet* set) {
+  static_assert(sizeof(cpu_set_t) == sizeof set->bits);
+  __builtin_memset(set->bits, 0, sizeof set->bits);
+  auto r = pal::unix::cvt(::sched_getaffinity(0, sizeof set->bits, reinterpret_cast<cpu_set_t*>(set->bits)));
+  if (r.is_err()) return Err(static_cast<std::io::Error&&>(r.err()));
+  return Ok(Unit{});
+}
+
+std::io::Result<isize> online_processors() {
+  static_assert(_SC_NPROCESSORS_ONLN == 84);
+  return pal::unix::cvt(isize(::sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 }  // namespace quon::std::sys::thread::unix

@@ -18,7 +18,9 @@
 // libraries lack it, and then the raw system call answers instead. The value is the signed
 // 32-bit kernel id widened with sign extension. `yield_now` is `sched_yield` with its result
 // ignored. The two sleeps are the raw calls under `std::thread::sleep` and `sleep_until`,
-// which own the loops around them.
+// which own the loops around them. `get_affinity` and `online_processors` are the two
+// processor counts under `std::thread::available_parallelism` (the control-group quota is
+// std/sys/thread/unix/cgroups.h).
 //
 //   io::Result<Thread> t = Thread::new_(1 << 20, Option<Str>("worker"_s), main);
 //   if (t.is_ok()) t.value().join();
@@ -92,6 +94,20 @@ u64 current_os_id();
 u64 current_os_id_by_syscall();
 
 void yield_now();
+
+// A CPU affinity set as the kernel takes it: one bit per CPU, 1024 CPUs.
+struct CpuSet {
+  u8 bits[128];
+};
+static_assert(sizeof(CpuSet) == 128);
+
+// The calling thread's affinity (`sched_getaffinity` with pid 0 and the whole set), into a
+// set zeroed first.
+std::io::Result<Unit> get_affinity(CpuSet* set);
+
+// The number of online processors (`sysconf(_SC_NPROCESSORS_ONLN)`); -1 becomes the
+// thread's errno.
+std::io::Result<isize> online_processors();
 
 // One `nanosleep` of (secs, nanos); on EINTR the unslept rest is stored back through the
 // pointers. Returns 0 or the errno value.
