@@ -32,6 +32,7 @@
 #include "std/io/read.h"
 #include "std/io/seek.h"
 #include "std/io/write.h"
+#include "std/sys/io/io_slice/iovec.h"
 
 namespace quon::std::io::buffered::bufreader {
 
@@ -254,8 +255,7 @@ class BufReader {
   // The bypass rule over the slices' total length; served from the buffer, the unread bytes
   // fill the slices in order.
   Result<usize> read_vectored(Slice<IoSliceMut> bufs) {
-    usize total = 0;
-    for (const IoSliceMut& b : bufs) total += b.len;
+    usize total = sys::io::io_slice::iovec::total_len(bufs);
     if (buf_.pos() == buf_.filled() && total >= capacity()) {
       buf_.discard();
       if constexpr (requires { inner_.read_vectored(bufs); }) {

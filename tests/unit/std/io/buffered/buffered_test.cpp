@@ -11,6 +11,7 @@
 #include "std/io/buffered/bufwriter.h"
 #include "std/io/buffered/linewriter.h"
 #include "std/io/error/const_error.h"
+#include "support/huge_slices.h"
 #include "support/panic_capture.h"
 #include "support/scripted_io.h"
 
@@ -301,6 +302,19 @@ TEST(BufReader, VectoredReadsFillTheSlicesInOrderOrBypass) {
   ASSERT_TRUE(m.is_ok());
   EXPECT_EQ(m.value(), 3u);  // the reader fills the first non-empty slice
   EXPECT_EQ(r.get_ref().calls, (::std::vector<size_t>{8, 3}));
+}
+
+TEST(BufReader, TheBypassRuleCountsSlicesBeyondFourGibibytes) {
+  // 16 slices of 256 MiB and one of 8 bytes: 4 GiB + 8 in all, far more than the capacity
+  // (and 8 once wrapped to 32 bits). The reader writes only the bytes it has.
+  HugeSlices<quon::std::io::read::IoSliceMut> in(17, 8);
+  if (!in.mapped()) GTEST_SKIP() << in.why();
+  BufReader<ScriptedReader> r(16, ScriptedReader{{data("abc")}});
+  io::Result<usize> n = r.read_vectored(in.view());
+  ASSERT_TRUE(n.is_ok());
+  EXPECT_EQ(n.value(), 3u);
+  EXPECT_EQ(r.get_ref().calls, (::std::vector<size_t>{HUGE_SLICE_LEN}));  // not a fill of 16
+  EXPECT_EQ(::std::string(reinterpret_cast<char*>(in.base()), 3), "abc");
 }
 
 TEST(BufReader, ReadUntilAcrossFillsKeepsBytesBeforeAnError) {
