@@ -61,17 +61,22 @@ inline usize encode(u32 c, u8* dst) {
   return core::char_::methods::encode_utf8_raw_unchecked(c, dst);
 }
 
-inline void push_char(Vec<u8>& out, u32 c) {
-  if (out.capacity() - out.len() >= 4) {
-    out.set_len(out.len() + encode(c, out.as_mut_ptr() + out.len()));
-    return;
-  }
+// Near the end of the room: encode aside, append what fits or grow.
+[[gnu::noinline]] void push_char_near_full(Vec<u8>& out, u32 c) {
   u8 buf[4];
   usize n = encode(c, buf);
   out.extend_from_slice(Slice<const u8>{buf, n});
 }
 
-inline void push_mapping(Vec<u8>& out, ud::conversions::CaseMapping m) {
+[[gnu::always_inline]] inline void push_char(Vec<u8>& out, u32 c) {
+  if (__builtin_expect(out.capacity() - out.len() >= 4, 1)) {
+    out.set_len(out.len() + encode(c, out.as_mut_ptr() + out.len()));
+    return;
+  }
+  push_char_near_full(out, c);
+}
+
+[[gnu::always_inline]] inline void push_mapping(Vec<u8>& out, ud::conversions::CaseMapping m) {
   push_char(out, m.chars[0]);
   if (m.chars[1] != 0) {
     push_char(out, m.chars[1]);
@@ -112,10 +117,18 @@ string::String convert(Str s) {
   const u8* end = begin + s.len;
   while (p < end) {
     if (*p < 0x80) {
-      // An ASCII run inside the text: blockwise again, into room for the rest of the input
-      // (there already, unless an expanding mapping used it up).
+      // An ASCII run inside the text: blockwise again, as far as the room already there
+      // goes. The output grows only when a byte does not fit, by the vector's own policy,
+      // never ahead for the rest of the input.
       usize rest = usize(end - p);
-      out.reserve(rest);
+      usize room = out.capacity() - out.len();
+      if (__builtin_expect(room < rest, 0)) {
+        if (room == 0) {
+          out.reserve(1);  // what pushing the next byte would grow it to
+          room = out.capacity() - out.len();
+        }
+        if (room < rest) rest = room;
+      }
       usize k = convert_ascii_prefix(Str{reinterpret_cast<const char*>(p), rest},
                                      out.as_mut_ptr() + out.len(), Lower ? 'A' : 'a',
                                      Lower ? 'Z' : 'z');

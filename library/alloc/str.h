@@ -5,7 +5,9 @@
 // three characters: ß uppercases to "SS", İ lowercases to "i̇"). Lowercasing applies the
 // one context rule: a capital sigma at the end of a word (a cased letter before it and
 // none after it, case-ignorable characters skipped on both sides) becomes the final ς.
-// The output is allocated once at the input's length and grows only when mappings expand.
+// The output is allocated once at the input's length and grows only when a byte does not
+// fit (an expanding mapping having used up the room), by the vector's own growth policy;
+// the ASCII blocks are copied only into room already there.
 //
 //   String lower = alloc::str::to_lowercase("ΟΔΟΣ"_s);   // "οδος" with a final ς
 #pragma once

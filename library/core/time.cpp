@@ -78,16 +78,12 @@ Option<Duration> Duration::checked_div(u32 rhs) const {
   if (rhs == 0) return None;
   u64 s = secs / rhs;
   u64 carry = secs - s * rhs;
-  // carry < rhs < 2^32, so carry * 1e9 fits 64 bits.
-  u64 extra = carry * NANOS_PER_SEC / rhs;
-  u32 n = u32(nanos / rhs + extra);
-  // Both parts are below one second; their sum can reach it only when rhs is 1, never here
-  // beyond one carry.
-  if (n >= NANOS_PER_SEC) {
-    n -= NANOS_PER_SEC;
-    s += 1;
-  }
-  return Duration{s, n};
+  // The leftover seconds and the nanoseconds are divided together, so the quotient is the
+  // exact one truncated once (dividing them apart truncates twice and can lose a
+  // nanosecond). carry < rhs < 2^32, so carry * 1e9 + nanos fits 64 bits, and the quotient
+  // is below rhs * 1e9 / rhs: under a second, nothing to carry.
+  u64 rest = carry * NANOS_PER_SEC + nanos;
+  return Duration{s, u32(rest / rhs)};
 }
 
 Duration Duration::operator+(Duration rhs) const {

@@ -1,8 +1,9 @@
 // `Cursor<T>`: an in-memory buffer with a 64-bit position, read and written like a file.
 //
 // T is a byte slice (`Slice<const u8>`: read only; `Slice<u8>`: writes overwrite in place
-// and never grow, a write past the end is short) or a `Vec<u8>` (writes past the end grow
-// it, zero-filling any gap). Reads start at min(position, length).
+// and never grow; a write that reaches the end is short, one at or past it writes nothing
+// and leaves the position) or a `Vec<u8>` (writes past the end grow it, zero-filling any
+// gap). Reads start at min(position, length).
 //
 // Seeking sets the position anywhere from 0 to the largest 64-bit value, past the end
 // included; a target before 0 or beyond that is an `InvalidInput` error and leaves the
@@ -111,7 +112,8 @@ class Cursor {
       usize room = inner_.len - start;
       usize n = room < data.len ? room : data.len;
       if (n != 0) __builtin_memcpy(inner_.ptr + start, data.ptr, n);
-      pos_ = start + n;
+      // Past the end nothing is copied and the position stays where it was set.
+      pos_ += n;
       return Ok(n);
     }
   }

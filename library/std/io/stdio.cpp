@@ -21,6 +21,7 @@ namespace {
 using buffered::bufreader::BufReader;
 using buffered::linewriter::LINE_WRITER_CAPACITY;
 using buffered::linewriter::LineWriter;
+using sys::io::io_slice::iovec::total_len;
 using sys::stdio::unix::is_ebadf;
 
 constexpr i32 STDIN_FD = 0;
@@ -93,12 +94,6 @@ Result<usize> ebadf_as(Result<usize> r, usize value) {
 Result<Unit> ebadf_as_ok(Result<Unit> r) {
   if (r.is_err() && is_ebadf(r.err())) return Ok();
   return r;
-}
-
-usize total_len(Slice<IoSlice> bufs) {
-  usize total = 0;
-  for (const IoSlice& b : bufs) total = __builtin_add_overflow(total, b.len, &total) ? usize(-1) : total;
-  return total;
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void print_failed(Str label, const Error& e) {

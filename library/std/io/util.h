@@ -22,11 +22,7 @@ struct Empty {
   Result<usize> read(Slice<u8>) { return Ok(usize(0)); }
   Result<Unit> read_buf(core::io::BorrowedCursor&) { return Ok(); }
   Result<usize> write(Slice<const u8> buf) { return Ok(buf.len); }
-  Result<usize> write_vectored(Slice<IoSlice> bufs) {
-    usize n = 0;
-    for (const IoSlice& b : bufs) n += b.len;
-    return Ok(n);
-  }
+  Result<usize> write_vectored(Slice<IoSlice> bufs) { return Ok(sys::io::io_slice::iovec::total_len(bufs)); }
   static constexpr bool is_write_vectored() { return true; }
   Result<Unit> flush() { return Ok(); }
 };
@@ -50,11 +46,7 @@ QUON_EXPORT core::fmt::Result debug_repeat(const void* self, core::fmt::Formatte
 
 struct Sink {
   Result<usize> write(Slice<const u8> buf) { return Ok(buf.len); }
-  Result<usize> write_vectored(Slice<IoSlice> bufs) {
-    usize n = 0;
-    for (const IoSlice& b : bufs) n += b.len;
-    return Ok(n);
-  }
+  Result<usize> write_vectored(Slice<IoSlice> bufs) { return Ok(sys::io::io_slice::iovec::total_len(bufs)); }
   static constexpr bool is_write_vectored() { return true; }
   Result<Unit> flush() { return Ok(); }
 };

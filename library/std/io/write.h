@@ -45,8 +45,8 @@ inline Result<usize> vec_write(Vec<u8>& v, Slice<const u8> buf) {
   return Ok(buf.len);
 }
 inline Result<usize> vec_write_vectored(Vec<u8>& v, Slice<IoSlice> bufs) {
-  usize total = 0;
-  for (const IoSlice& b : bufs) total += b.len;
+  // A saturated total is more than a vector can hold: the reservation refuses it.
+  usize total = sys::io::io_slice::iovec::total_len(bufs);
   v.reserve(total);
   for (const IoSlice& b : bufs) v.extend_from_slice(b.as_slice());
   return Ok(total);
@@ -87,8 +87,7 @@ constexpr bool is_write_vectored(W& w) {
 // The writer's own vectored write, or `write` of the first non-empty slice.
 template <class W>
 Result<usize> write_vectored(W& w, Slice<IoSlice> bufs) {
-  usize total = 0;
-  for (const IoSlice& b : bufs) total += b.len;
+  usize total = sys::io::io_slice::iovec::total_len(bufs);
   if constexpr (::std::is_same_v<W, Vec<u8>>) {
     return vec_write_vectored(w, bufs);
   } else if constexpr (requires { w.write_vectored(bufs); }) {

@@ -74,6 +74,37 @@ TEST(CaseConversion, AsciiAroundTheBlockSizeWithOneAllocation) {
   }
 }
 
+
+// The output starts with the input's length as its capacity and grows only when a byte
+// does not fit (then by the vector's doubling, 8 at least), also where an expanding
+// character has used up the room before an ASCII run.
+TEST(CaseConversion, CapacityIsTheInputLengthUntilAPushNeedsMore) {
+  const std::string a62(62, 'a'), A62(62, 'A'), a20(20, 'a'), A20(20, 'A'), x67(67, 'x');
+  struct Row {
+    bool lower;
+    std::string in, out;
+    usize capacity;
+  } rows[] = {
+      // İ (2 bytes -> 3), ASCII, the Kelvin sign (3 -> 1): 67 bytes in, 66 out.
+      {true, "\xC4\xB0" + A62 + "\xE2\x84\xAA", "i\xCC\x87" + a62 + "k", 67},
+      // ŉ (2 -> 3), ASCII, dotless ı (2 -> 1): 66 in, 66 out.
+      {false, "\xC5\x89" + a62 + "\xC4\xB1", "\xCA\xBCN" + A62 + "I", 66},
+      // 22 in, 23 out: the last byte doubles the room.
+      {false, "\xC5\x89" + a20, "\xCA\xBCN" + A20, 44},
+      {true, "\xC4\xB0", "i\xCC\x87", 8},
+      {true, "\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAA", "kkk", 9},
+      {false, x67, std::string(67, 'X'), 67},
+      {true, "", "", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.in);
+    Str in{r.in.data(), r.in.size()};
+    String got = r.lower ? alloc::str::to_lowercase(in) : alloc::str::to_uppercase(in);
+    EXPECT_EQ(std::string(got.as_str().ptr, got.as_str().len), r.out);
+    EXPECT_EQ(got.capacity(), r.capacity);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "support/test_sink.h"  // first: it names ::std unqualified
@@ -12,6 +13,11 @@ using quon::core::time::TryFromFloatSecsError;
 namespace qtime = quon::core::time;
 using quon_test::format_with;
 using quon_test::Opts;
+
+namespace quon::core::time {
+// Failures show durations as seconds and nanoseconds, not as their bytes.
+void PrintTo(const Duration& d, ::std::ostream* os) { *os << d.secs << " s " << d.nanos << " ns"; }
+}  // namespace quon::core::time
 
 namespace {
 
@@ -108,10 +114,40 @@ TEST(Duration, ArithmeticAndConversions) {
   EXPECT_TRUE(Duration::max().checked_mul(2).is_none());
   EXPECT_EQ(*(Duration{10, 0}.checked_div(4)), (Duration{2, 500000000}));
   EXPECT_EQ(*(Duration{1, 1}.checked_div(3)), (Duration{0, 333333333}));
+  EXPECT_EQ(*(Duration{1, 2}.checked_div(3)), (Duration{0, 333333334}));
+  EXPECT_EQ((Duration{1, 2} / 3), (Duration{0, 333333334}));
   EXPECT_TRUE((Duration{1, 0}.checked_div(0)).is_none());
   EXPECT_EQ((Duration{1, 0}.saturating_sub(Duration{2, 0})), Duration::zero());
   EXPECT_EQ((Duration::max().saturating_add(Duration{1, 0})), Duration::max());
   EXPECT_LT((Duration{1, 999999999}), (Duration{2, 0}));
+}
+
+// Division truncates the exact quotient once: q * k <= d < (q + 1 ns) * k, with the product
+// and sum taken by the exact checked forms (nothing means beyond the largest duration, so
+// beyond d). Multiplying back and dividing again gives the same duration.
+TEST(Duration, DivisionIsTheExactQuotientTruncatedOnce) {
+  const quon::u64 secs[] = {0, 1, 2, 999, 0xFFFFFFFFull, 0x100000000ull, 1ull << 63, ~0ull};
+  const quon::u32 nanos[] = {0, 1, 2, 333333333, 999999999};
+  const quon::u32 divisors[] = {1, 2, 3, 7, 1000, 999999999, 1000000000, 1000000001, 1u << 31, 0xFFFFFFFFu};
+  for (quon::u64 s : secs) {
+    for (quon::u32 n : nanos) {
+      const Duration d{s, n};
+      for (quon::u32 k : divisors) {
+        SCOPED_TRACE(std::to_string(s) + " s " + std::to_string(n) + " ns / " + std::to_string(k));
+        quon::Option<Duration> q = d.checked_div(k);
+        ASSERT_TRUE(q.is_some());
+        ASSERT_LT(q->nanos, qtime::NANOS_PER_SEC);
+        quon::Option<Duration> low = q->checked_mul(k);
+        ASSERT_TRUE(low.is_some());
+        EXPECT_LE(*low, d);
+        quon::Option<Duration> up = q->checked_add(Duration{0, 1});
+        quon::Option<Duration> high = up.is_some() ? up->checked_mul(k) : quon::Option<Duration>();
+        if (high.is_some()) EXPECT_GT(*high, d);
+        quon::Option<Duration> back = d.checked_mul(k);
+        if (back.is_some()) EXPECT_EQ(*back->checked_div(k), d);
+      }
+    }
+  }
 }
 
 TEST(Duration, OverflowPanics) {

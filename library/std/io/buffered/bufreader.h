@@ -24,7 +24,6 @@
 #include "core/io/borrowed_buf.h"
 #include "core/result.h"
 #include "core/slice.h"
-#include "core/str/converts.h"
 #include "core/export.h"
 #include "core/types.h"
 #include "std/io/error.h"
@@ -32,6 +31,7 @@
 #include "std/io/read.h"
 #include "std/io/seek.h"
 #include "std/io/write.h"
+#include "std/sys/io/io_slice/iovec.h"
 
 namespace quon::std::io::buffered::bufreader {
 
@@ -254,8 +254,7 @@ class BufReader {
   // The bypass rule over the slices' total length; served from the buffer, the unread bytes
   // fill the slices in order.
   Result<usize> read_vectored(Slice<IoSliceMut> bufs) {
-    usize total = 0;
-    for (const IoSliceMut& b : bufs) total += b.len;
+    usize total = sys::io::io_slice::iovec::total_len(bufs);
     if (buf_.pos() == buf_.filled() && total >= capacity()) {
       buf_.discard();
       if constexpr (requires { inner_.read_vectored(bufs); }) {
@@ -328,18 +327,11 @@ class BufReader {
     }
   }
 
-  // Everything to the end as text. Into an empty string the bytes go straight in and are
-  // checked whole; otherwise they are read aside and appended only when valid.
+  // Everything to the end as text, appended to the string's own bytes and checked where
+  // it was added, as a plain reader's `read_to_string` does: invalid text is taken off
+  // again; a read error keeps the valid text read before it (the buffered bytes included).
   Result<usize> read_to_string(alloc::string::String& s) {
-    if (s.is_empty()) return read::append_to_string(s, [&](Vec<u8>& bytes) { return read_to_end(bytes); });
-    Vec<u8> aside;
-    Result<usize> r = read_to_end(aside);
-    if (r.is_err()) return r;
-    if (core::str::converts::from_utf8(aside.as_slice()).is_err()) {
-      return Err(Error::from_static(&error::const_error::INVALID_UTF8));
-    }
-    s.as_mut_vec().extend_from_slice(aside.as_slice());
-    return r;
+    return read::append_to_string(s, [&](Vec<u8>& bytes) { return read_to_end(bytes); });
   }
 
   // Appends the next line with its newline (none at end of input); invalid UTF-8 leaves

@@ -28,6 +28,7 @@
 #include "std/io/read.h"
 #include "std/io/seek.h"
 #include "std/io/write.h"
+#include "std/sys/io/io_slice/iovec.h"
 
 namespace quon::std::io::buffered::bufwriter {
 
@@ -104,7 +105,7 @@ class BufWriter {
     }
     usize total = 0;
     for (const IoSlice& b : bufs) {
-      total = __builtin_add_overflow(total, b.len, &total) ? usize(-1) : total;
+      total = sys::io::io_slice::iovec::add_len(total, b.len);
       if (total > spare_capacity() && !buf_.is_empty()) {
         Result<Unit> f = flush_buf();
         if (f.is_err()) return Err(static_cast<Error&&>(f.err()));

@@ -18,6 +18,7 @@
 #include "std/io/buffered/bufwriter.h"
 #include "std/io/error.h"
 #include "std/io/write.h"
+#include "std/sys/io/io_slice/iovec.h"
 
 namespace quon::std::io::buffered::linewritershim {
 
@@ -122,8 +123,7 @@ class LineWriterShim {
     if (r.is_err()) return r;
     usize flushed = r.value();
     if (flushed == 0) return Ok(usize(0));
-    usize lines_len = 0;
-    for (const IoSlice& b : lines) lines_len = __builtin_add_overflow(lines_len, b.len, &lines_len) ? usize(-1) : lines_len;
+    usize lines_len = sys::io::io_slice::iovec::total_len(lines);
     if (flushed < lines_len) return Ok(flushed);
     usize buffered = 0;
     for (usize i = last + 1; i < bufs.len; ++i) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -197,6 +198,102 @@ std::vector<std::string> split_all(Str s, u32 sep, bool from_back, bool keep_tra
   std::vector<std::string> out;
   while (Option<Str> p = from_back ? it.next_back() : it.next()) out.emplace_back(p->ptr, p->len);
   return out;
+}
+
+// A split driven by `order` ('f' next, 'b' next_back; then the front until it ends). The
+// pieces come back as (offset in the text, text); the front's in order, then the back's
+// reversed, so together they read as one split from the front.
+struct Piece {
+  size_t at;
+  std::string text;
+  bool operator==(const Piece&) const = default;
+  friend void PrintTo(const Piece& p, std::ostream* os) { *os << p.at << ":\"" << p.text << "\""; }
+};
+template <class S>
+std::vector<Piece> drive(const std::string& t, S searcher, const std::string& order, bool keep_trailing = true) {
+  core::str::iter::SplitInternal<S> it(searcher, keep_trailing);
+  std::vector<Piece> front, back;
+  auto take = [&](Option<Str> p, std::vector<Piece>& into) {
+    if (p.is_none()) return false;
+    // Inside the text, whatever the order of calls.
+    size_t at = size_t(p->ptr - t.data());
+    if (p->ptr < t.data() || at > t.size() || p->len > t.size() - at) {
+      ADD_FAILURE() << "a piece outside the text: offset " << ptrdiff_t(p->ptr - t.data()) << ", length " << p->len;
+      return false;
+    }
+    into.push_back({at, std::string(p->ptr, p->len)});
+    return true;
+  };
+  for (char c : order) {
+    if (!take(c == 'f' ? it.next() : it.next_back(), c == 'f' ? front : back)) break;
+  }
+  while (take(it.next(), front)) {
+  }
+  EXPECT_TRUE(it.next_back().is_none());
+  front.insert(front.end(), back.rbegin(), back.rend());
+  return front;
+}
+
+// Whether the pieces split t at occurrences of n: each next piece starts n.size() bytes
+// after the one before ends, with n between, from offset 0 to the end.
+bool is_split_of(const std::vector<Piece>& ps, const std::string& t, const std::string& n) {
+  size_t at = 0;
+  for (size_t i = 0; i < ps.size(); ++i) {
+    if (i != 0) {
+      if (t.compare(at, n.size(), n) != 0) return false;
+      at += n.size();
+    }
+    if (ps[i].at != at || t.compare(at, ps[i].text.size(), ps[i].text) != 0) return false;
+    at += ps[i].text.size();
+  }
+  return !ps.empty() && at == t.size();
+}
+
+TEST(PatternOperations, SplitFromBothEndsOverASubstringStopsWhereTheEndsCross) {
+  using P = std::vector<Piece>;
+  struct Case {
+    const char* text;
+    const char* needle;
+    const char* order;
+    P pieces;
+  } cases[] = {
+      {"a,b,c", ",", "fbfb", P{{0, "a"}, {2, "b"}, {4, "c"}}},
+      {"a,b,c", ",", "bbbb", P{{0, "a"}, {2, "b"}, {4, "c"}}},
+      {"a::b::c", "::", "bfb", P{{0, "a"}, {3, "b"}, {6, "c"}}},
+      // The needle overlaps itself: each end takes its own match, the rest is one piece.
+      {"aaa", "aa", "fb", P{{0, ""}, {2, "a"}}},
+      {"aaaa", "aa", "fbf", P{{0, ""}, {2, ""}, {4, ""}}},
+      // An empty needle: the match each end took is not taken again by the other.
+      {"ab", "", "fbfb", P{{0, ""}, {0, "a"}, {1, "b"}, {2, ""}}},
+      {"", "", "bf", P{{0, ""}, {0, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " on \"" + c.needle + "\" by " + c.order);
+    const std::string t = c.text;
+    P got = drive(t, StrSearcher::new_(view(t), Str::from_cstr(c.needle)), c.order);
+    EXPECT_EQ(got, c.pieces);
+  }
+
+  // Every order of calls on small texts gives a split of the text; for needles that
+  // cannot overlap themselves, the same split as from the front alone.
+  std::mt19937 rng(19);
+  const char* needles[] = {",", "ab", "", "aa", "aba", ",,"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string t, order;
+    for (size_t i = rng() % 12; i > 0; --i) t += "ab,"[rng() % 3];
+    for (size_t i = rng() % 10; i > 0; --i) order += "fb"[rng() % 2];
+    const std::string n = needles[rng() % 6];
+    SCOPED_TRACE(t + " on \"" + n + "\" by " + order);
+    P got = drive(t, StrSearcher::new_(view(t), view(n)), order);
+    ASSERT_TRUE(is_split_of(got, t, n));
+    if (n == "," || n == "ab" || n.empty()) {
+      ASSERT_EQ(got, drive(t, StrSearcher::new_(view(t), view(n)), ""));
+      // Without a trailing empty piece (`split_terminator`): the same less that piece.
+      if (!got.empty() && got.back().text.empty() && got.back().at == t.size()) got.pop_back();
+      ASSERT_EQ(drive(t, StrSearcher::new_(view(t), view(n)), order, false), got);
+    }
+    if (n == ",") ASSERT_EQ(drive(t, CharSearcher(view(t), ','), order, false), got);
+  }
 }
 
 TEST(PatternOperations, SplitSplitOnceFindAndTrim) {

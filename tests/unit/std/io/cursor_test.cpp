@@ -1,6 +1,7 @@
 // Cursor seeks: every target from 0 to the largest 64-bit position is reachable, past the
 // end included; one before 0 or beyond is refused and leaves the position alone. A vector
-// cursor moved beyond what a vector can hold refuses to write.
+// cursor moved beyond what a vector can hold refuses to write. Writes start at the
+// position: a fixed slice takes what fits and never moves the position back, a vector grows.
 #include "std/io/cursor.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "std/io/error/const_error.h"
 #include "std/io/seek.h"
+#include "std/io/write.h"
 
 namespace {
 
@@ -83,6 +85,73 @@ TEST(Cursor, AVectorCursorBeyondAVectorsReachRefusesToWrite) {
   ASSERT_TRUE(c.seek(SeekFrom::Start(3)).is_ok());
   ASSERT_TRUE(c.write_all(bytes("hi")).is_ok());
   EXPECT_EQ(::std::string(reinterpret_cast<const char*>(c.get_ref().as_ptr()), c.get_ref().len()), ::std::string("\0\0\0hi", 5));
+}
+
+// One write through each writing entry point: its count (SIZE_MAX for a failed
+// write_all), the position after it and the bytes behind the cursor.
+enum class Op { Write, WriteVectored, WriteAll };
+template <class T>
+quon::usize write_with(io::cursor::Cursor<T>& c, Op op, Slice<const u8> data) {
+  if (op == Op::Write) return c.write(data).value();
+  if (op == Op::WriteVectored) {
+    quon::std::io::write::IoSlice parts[2] = {{data.ptr, 0}, {data.ptr, data.len}};
+    return quon::std::io::write::write_vectored(c, Slice<quon::std::io::write::IoSlice>{parts, 2}).value();
+  }
+  io::Result<quon::Unit> r = c.write_all(data);
+  if (r.is_ok()) return data.len;
+  EXPECT_EQ(r.err().kind(), io::ErrorKind::WriteZero);
+  return SIZE_MAX;
+}
+
+TEST(Cursor, WritesStartAtThePositionAndNeverMoveItBack) {
+  const u64 FAR = u64(1) << 40;  // beyond a 32-bit length as well
+  struct Case {
+    bool vector;
+    u64 from;
+    const char* data;
+    quon::usize count;  // SIZE_MAX: write_all failed
+    u64 at;
+    ::std::string content;
+  };
+  const ::std::string z90(90, '\0');
+  for (Op op : {Op::Write, Op::WriteVectored, Op::WriteAll}) {
+    const bool all = op == Op::WriteAll;
+    const Case cases[] = {
+        {false, 3, "ab", 2, 5, "012ab56789"},
+        {false, 8, "xyz", all ? SIZE_MAX : 2, 10, "01234567xy"},
+        {false, 10, "x", all ? SIZE_MAX : 0, 10, "0123456789"},
+        {false, 100, "x", all ? SIZE_MAX : 0, 100, "0123456789"},
+        {false, FAR, "x", all ? SIZE_MAX : 0, FAR, "0123456789"},
+        {true, 8, "xyz", 3, 11, "01234567xyz"},
+        {true, 100, "x", 1, 101, "0123456789" + z90 + "x"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::std::to_string(int(op)) + (c.vector ? " vector from " : " slice from ") +
+                   ::std::to_string(c.from));
+      ::std::string store = "0123456789";
+      quon::usize n;
+      u64 at;
+      ::std::string content;
+      if (c.vector) {
+        Vec<u8> v;
+        v.extend_from_slice(bytes(store));
+        io::cursor::Cursor<Vec<u8>> cur{static_cast<Vec<u8>&&>(v)};
+        cur.set_position(c.from);
+        n = write_with(cur, op, bytes(c.data));
+        at = cur.position();
+        content.assign(reinterpret_cast<const char*>(cur.get_ref().as_ptr()), cur.get_ref().len());
+      } else {
+        io::cursor::Cursor<Slice<u8>> cur{Slice<u8>{reinterpret_cast<u8*>(store.data()), store.size()}};
+        cur.set_position(c.from);
+        n = write_with(cur, op, bytes(c.data));
+        at = cur.position();
+        content = store;
+      }
+      EXPECT_EQ(n, c.count);
+      EXPECT_EQ(at, c.at);
+      EXPECT_EQ(content, c.content);
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "core/fmt/format_args.h"
 #include "core/fmt/num.h"
 #include "std/io/error/const_error.h"
+#include "std/io/util.h"
+#include "support/huge_slices.h"
 #include "support/panic_capture.h"
 #include "support/scripted_io.h"
 
@@ -124,6 +126,66 @@ TEST(WriteFmt, FormatsThroughWriteAllAndReportsTheWritersError) {
     EXPECT_EQ(cap.caught_text([&] { (void)write::write_fmt(w, m.get()); }),
               "a formatting trait implementation returned an error when the underlying stream did not");
   }
+}
+
+// A vectored writer that accepts at most `limit` bytes a call, in slice order.
+struct AcceptsUpTo {
+  usize limit;
+  ::std::vector<usize> accepted;
+  io::Result<usize> write(Slice<const u8> b) { return quon::Ok(b.len < limit ? b.len : limit); }
+  io::Result<usize> write_vectored(Slice<IoSlice> bufs) {
+    usize n = 0;
+    for (const IoSlice& b : bufs) n += b.len < limit - n ? b.len : limit - n;
+    accepted.push_back(n);
+    return quon::Ok(n);
+  }
+  bool is_write_vectored() const { return true; }
+  io::Result<quon::Unit> flush() { return quon::Ok(); }
+};
+
+// The panic text of f, or "" when it returns.
+template <class F>
+::std::string panic_text(F&& f) {
+  quon::test::PanicCapture cap;
+  auto r = quon::std::panic::catch_unwind(f);
+  if (r.is_ok()) return "";
+  quon::Str t = quon::std::panicking::payload_as_str(r.err().get());
+  return ::std::string(t.ptr, t.len);
+}
+
+// 17 slices of 256 MiB: 4.25 GiB, more than a 32-bit count holds. None of the writers
+// touches the bytes.
+TEST(VectoredTotals, SlicesAddingUpBeyondACountAreNotWrapped) {
+  constexpr usize MIB = usize(1) << 20;
+  HugeSlices<IoSlice> in(17);
+  if (!in.mapped()) GTEST_SKIP() << in.why();
+  {
+    // 3 GiB written of 4.25 GiB given is an honest count.
+    AcceptsUpTo w{3072 * MIB};
+    usize written = 0;
+    EXPECT_EQ(panic_text([&] {
+                io::Result<usize> n = write::write_vectored(w, in.view());
+                if (n.is_ok()) written = n.value();
+              }),
+              "");
+    EXPECT_EQ(written, 3072 * MIB);
+  }
+  {
+    AcceptsUpTo w{3072 * MIB};
+    bool ok = false;
+    EXPECT_EQ(panic_text([&] { ok = write::write_all_vectored(w, in.view()).is_ok(); }), "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(w.accepted, (::std::vector<usize>{3072 * MIB, 1280 * MIB}));
+  }
+  // The discarding writers report the largest count, then take the rest in later calls.
+  auto discards = [&](auto w) {
+    io::Result<usize> n = w.write_vectored(in.view());
+    ASSERT_TRUE(n.is_ok());
+    EXPECT_EQ(n.value(), usize(-1));
+    EXPECT_TRUE(write::write_all_vectored(w, in.view()).is_ok());
+  };
+  discards(io::util::sink());
+  discards(io::util::empty());
 }
 
 TEST(VecWriter, AppendsEverything) {

@@ -4,6 +4,9 @@
 //
 // `advance` drops a written count from the front of a slice; `advance_slices` from the
 // front of an array of them. Counts beyond what the slices hold are a caller bug and panic.
+// `total_len` is the slices' combined length, saturating at the largest count: on this
+// 32-bit target slices can add up to more than a count holds, and every vectored total
+// is taken with it.
 //
 //   IoSlice parts[2] = {IoSlice::of(head), IoSlice::of(body)};
 //   Slice<IoSlice> rest{parts, 2};
@@ -39,6 +42,19 @@ using IoSlice = IoSliceOf<const u8>;
 using IoSliceMut = IoSliceOf<u8>;
 static_assert(sizeof(IoSlice) == 8 && offsetof(IoSlice, base) == 0 && offsetof(IoSlice, len) == 4);
 static_assert(::std::is_trivially_copyable_v<IoSlice>);
+
+// total + len, or the largest count when that does not fit.
+constexpr usize add_len(usize total, usize len) {
+  usize sum;
+  return __builtin_add_overflow(total, len, &sum) ? usize(-1) : sum;
+}
+
+template <class Byte>
+usize total_len(Slice<IoSliceOf<Byte>> slices) {
+  usize total = 0;
+  for (const IoSliceOf<Byte>& s : slices) total = add_len(total, s.len);
+  return total;
+}
 
 // Drops n bytes from the front of `slices`: the ones fully covered go, the next is
 // shortened. The view shrinks in place.

@@ -11,6 +11,7 @@
 #include "std/io/buffered/bufwriter.h"
 #include "std/io/buffered/linewriter.h"
 #include "std/io/error/const_error.h"
+#include "support/huge_slices.h"
 #include "support/panic_capture.h"
 #include "support/scripted_io.h"
 
@@ -303,6 +304,19 @@ TEST(BufReader, VectoredReadsFillTheSlicesInOrderOrBypass) {
   EXPECT_EQ(r.get_ref().calls, (::std::vector<size_t>{8, 3}));
 }
 
+TEST(BufReader, TheBypassRuleCountsSlicesBeyondFourGibibytes) {
+  // 16 slices of 256 MiB and one of 8 bytes: 4 GiB + 8 in all, far more than the capacity
+  // (and 8 once wrapped to 32 bits). The reader writes only the bytes it has.
+  HugeSlices<quon::std::io::read::IoSliceMut> in(17, 8);
+  if (!in.mapped()) GTEST_SKIP() << in.why();
+  BufReader<ScriptedReader> r(16, ScriptedReader{{data("abc")}});
+  io::Result<usize> n = r.read_vectored(in.view());
+  ASSERT_TRUE(n.is_ok());
+  EXPECT_EQ(n.value(), 3u);
+  EXPECT_EQ(r.get_ref().calls, (::std::vector<size_t>{HUGE_SLICE_LEN}));  // not a fill of 16
+  EXPECT_EQ(::std::string(reinterpret_cast<char*>(in.base()), 3), "abc");
+}
+
 TEST(BufReader, ReadUntilAcrossFillsKeepsBytesBeforeAnError) {
   BufReader<ScriptedReader> r(4, ScriptedReader{{data("ab"), interrupted(), data("cd\nef"), os_error(EIO)}});
   Vec<u8> v;
@@ -370,30 +384,56 @@ TEST(BufReader, LinesDropNewlinesAndCarriageReturnsBeforeThem) {
   EXPECT_EQ(got, (::std::vector<::std::string>{"a", "b", "", "c\rd"}));
 }
 
-TEST(BufReader, ReadToStringAppendsOnlyValidText) {
-  {
-    BufReader<ScriptedReader> r(4, ScriptedReader{{data("h\xc3"), data("\xa9llo")}});
-    quon::String s = quon::String::from("x"_s);
-    io::Result<usize> n = r.read_to_string(s);
-    ASSERT_TRUE(n.is_ok());
-    EXPECT_EQ(str(s), "xh\xc3\xa9llo");
-  }
-  {
-    BufReader<ScriptedReader> r(4, ScriptedReader{{data("ab\xc3")}});
-    quon::String s = quon::String::from("x"_s);
-    io::Result<usize> n = r.read_to_string(s);
-    ASSERT_TRUE(n.is_err());
-    EXPECT_EQ(n.err().kind(), io::ErrorKind::InvalidData);
-    EXPECT_EQ(str(s), "x");
-  }
-  {
-    // A read error after a cut-off character: the read's error, the string unchanged.
-    BufReader<ScriptedReader> r(4, ScriptedReader{{data("ab\xc3"), os_error(EIO)}});
-    quon::String s;
-    io::Result<usize> n = r.read_to_string(s);
-    ASSERT_TRUE(n.is_err());
-    EXPECT_EQ(*n.err().raw_os_error(), EIO);
-    EXPECT_EQ(s.len(), 0u);
+// The buffered reader's read_to_string keeps what a plain reader's keeps: the whole table
+// runs on both. Valid text read before an error stays appended (the buffered bytes
+// included); added bytes that are not valid text are taken off again.
+TEST(BufReader, ReadToStringKeepsWhatAPlainReaderKeeps) {
+  const int INVALID = -1;
+  struct Case {
+    const char* name;
+    const char* prefix;  // the string's text before the call
+    usize pre_read;      // bytes read (and buffered behind them) before the call
+    ::std::vector<Step> script;
+    int error;  // 0: success, INVALID: invalid text, else the errno returned
+    ::std::string after;
+  } cases[] = {
+      {"valid across reads", "x", 0, {data("h\xc3"), data("\xa9llo")}, 0, "xh\xc3\xa9llo"},
+      {"invalid text leaves the string", "x", 0, {data("ab\xc3")}, INVALID, "x"},
+      {"an error keeps the valid text", "x", 1, {data("h\xc3\xa9l"), data("lo"), os_error(EIO)}, EIO, "x\xc3\xa9llo"},
+      {"an error keeps it in an empty string", "", 1, {data("h\xc3\xa9l"), data("lo"), os_error(EIO)}, EIO, "\xc3\xa9llo"},
+      {"an error after a cut-off character", "x", 0, {data("ab\xc3"), os_error(EIO)}, EIO, "x"},
+      {"the same into an empty string", "", 0, {data("ab\xc3"), os_error(EIO)}, EIO, ""},
+  };
+  auto check = [](const Case& c, io::Result<usize> n, const quon::String& s) {
+    if (c.error == 0) {
+      ASSERT_TRUE(n.is_ok());
+      EXPECT_EQ(n.value(), c.after.size() - __builtin_strlen(c.prefix));
+    } else if (c.error == INVALID) {
+      ASSERT_TRUE(n.is_err());
+      EXPECT_EQ(n.err().simple_message(), &io::error::const_error::INVALID_UTF8);
+    } else {
+      ASSERT_TRUE(n.is_err());
+      EXPECT_EQ(*n.err().raw_os_error(), c.error);
+    }
+    EXPECT_EQ(str(s), c.after);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    u8 head[4];
+    {
+      BufReader<ScriptedReader> r(4, ScriptedReader{c.script});
+      if (c.pre_read != 0) ASSERT_TRUE(r.read(Slice<u8>{head, c.pre_read}).is_ok());
+      quon::String s = quon::String::from(quon::Str::from_cstr(c.prefix));
+      io::Result<usize> n = r.read_to_string(s);
+      check(c, static_cast<io::Result<usize>&&>(n), s);
+    }
+    {
+      ScriptedReader r{c.script};
+      if (c.pre_read != 0) ASSERT_TRUE(r.read(Slice<u8>{head, c.pre_read}).is_ok());
+      quon::String s = quon::String::from(quon::Str::from_cstr(c.prefix));
+      io::Result<usize> n = io::read::read_to_string(r, s);
+      check(c, static_cast<io::Result<usize>&&>(n), s);
+    }
   }
 }
 
