@@ -6,15 +6,24 @@ namespace quon::core::net::parser {
 
 namespace {
 
+// Hexadecimal digit values by byte, 16 for every other byte: one load per digit.
+struct HexTable {
+  u8 value[256];
+  constexpr HexTable() : value() {
+    for (u32 c = 0; c < 256; ++c) {
+      value[c] = 16;
+      if (c >= '0' && c <= '9') value[c] = u8(c - '0');
+      if (c >= 'a' && c <= 'f') value[c] = u8(c - 'a' + 10);
+      if (c >= 'A' && c <= 'F') value[c] = u8(c - 'A' + 10);
+    }
+  }
+};
+constexpr HexTable HEX;
+
 // The value of c as a digit of `radix` (10 or 16); radix itself or more when it is none.
 inline u32 digit_value(u8 c, u32 radix) {
-  u32 d = u32(c) - '0';
-  if (d < 10) return d;
-  if (radix == 16) {
-    u32 letter = (u32(c) | 0x20) - 'a';
-    if (letter < 6) return letter + 10;
-  }
-  return radix;
+  if (radix == 16) return HEX.value[c];
+  return u32(c) - '0';
 }
 
 template <class T>
@@ -35,14 +44,17 @@ Slice<const u8> bytes_of(Str s) { return Slice<const u8>{s.bytes(), s.len}; }
 
 }  // namespace
 
-bool Parser::read_given_char(u8 c) {
+inline bool Parser::read_given_char(u8 c) {
   if (pos_ == end_ || *pos_ != c) return false;
   ++pos_;
   return true;
 }
 
+// Always inlined: every rule calls it with constant arguments, which fold the digit test
+// and the choice of loop away.
 template <class T>
-Option<T> Parser::read_number(u32 radix, Option<u32> max_digits, bool allow_zero_prefix) {
+[[gnu::always_inline]] inline Option<T> Parser::read_number(u32 radix, Option<u32> max_digits,
+                                                            bool allow_zero_prefix) {
   const u8* p = pos_;
   const bool leading_zero = p != end_ && *p == '0';
   u32 count = 0;
@@ -79,19 +91,48 @@ template Option<u8> Parser::read_number<u8>(u32, Option<u32>, bool);
 template Option<u16> Parser::read_number<u16>(u32, Option<u32>, bool);
 template Option<u32> Parser::read_number<u32>(u32, Option<u32>, bool);
 
-Option<Ipv4Addr> Parser::read_ipv4_addr() {
-  const u8* start = pos_;
-  Ipv4Addr a;
-  for (usize i = 0; i < 4; ++i) {
-    Option<u8> octet = None;
-    if (i == 0 || read_given_char('.')) octet = read_number<u8>(10, 3u, false);
-    if (octet.is_none()) {
-      pos_ = start;
-      return None;
+namespace {
+
+// An octet: what read_number(10, 3 digits, no leading zero) reads, written out digit by
+// digit, since addresses are mostly IPv4 and this is most of their reading. Advances `p`
+// only on success.
+[[gnu::always_inline]] inline bool read_octet(const u8*& p, const u8* end, u32& out) {
+  if (p == end || u32(*p) - '0' > 9) return false;
+  u32 v = u32(*p) - '0';
+  const u8* q = p + 1;
+  if (q != end && u32(*q) - '0' <= 9) {
+    if (v == 0) return false;  // a leading zero
+    v = v * 10 + (u32(*q) - '0');
+    ++q;
+    if (q != end && u32(*q) - '0' <= 9) {
+      v = v * 10 + (u32(*q) - '0');
+      ++q;
+      // A fourth digit is one too many.
+      if (v > 255 || (q != end && u32(*q) - '0' <= 9)) return false;
     }
-    a.octets[i] = *octet;
   }
-  return a;
+  out = v;
+  p = q;
+  return true;
+}
+
+}  // namespace
+
+Option<Ipv4Addr> Parser::read_ipv4_addr() {
+  // A local cursor, stored back only on success; the octets gather in a word.
+  const u8* p = pos_;
+  u32 bits = 0;
+  for (usize i = 0; i < 4; ++i) {
+    if (i != 0) {
+      if (p == end_ || *p != '.') return None;
+      ++p;
+    }
+    u32 octet;
+    if (!read_octet(p, end_, octet)) return None;
+    bits = bits << 8 | octet;
+  }
+  pos_ = p;
+  return Ipv4Addr::from_bits(bits);
 }
 
 // Each slot is separator (except the first) then a group, or an IPv4 address filling two
