@@ -5,8 +5,8 @@
 // Invariant: `len <= N`; the first `len` bytes are the text written so far (ASCII, as every
 // address rendering is). As a sink, `write_str` appends only when the new total fits (the
 // sum is checked for overflow) and otherwise reports an error and leaves the buffer as it
-// was. Renderers whose longest output is known during compilation fill the storage directly
-// (`data` then `set_len`), with that length checked against N by a `static_assert`.
+// was. A renderer whose longest output is at most N (each part at its longest) may fill the
+// storage directly instead (`data`, then `set_len`).
 //
 //   DisplayBuffer<15> b;
 //   b.write_str("1.2.3.4"_s);            // Result::Ok; a 16th byte would be refused
