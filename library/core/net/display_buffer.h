@@ -3,9 +3,9 @@
 // precision. Rendering into it needs no heap, so padded addresses allocate nothing.
 //
 // Invariant: `len <= N`; the first `len` bytes are the text written so far (ASCII, as every
-// address rendering is). As a sink, `write_str` appends only when the new total fits (the
-// sum is checked for overflow) and otherwise reports an error and leaves the buffer as it
-// was. A renderer whose longest output is at most N (each part at its longest) may fill the
+// address rendering is). As a sink, `write_str` appends only when the new total fits (a
+// length so large that the sum would wrap around does not) and otherwise reports an error
+// and leaves the buffer as it was. A renderer whose longest output is at most N (each part at its longest) may fill the
 // storage directly instead (`data`, then `set_len`).
 //
 //   DisplayBuffer<15> b;
@@ -30,10 +30,10 @@ struct DisplayBuffer {
   static constexpr usize capacity() { return N; }
 
   fmt::Result write_str(Str s) {
-    usize total;
-    if (__builtin_add_overflow(len, s.len, &total) || total > N) return fmt::Result::Err;
+    // The room left, not the sum, is compared: len <= N, so nothing can wrap around.
+    if (s.len > N - len) return fmt::Result::Err;
     __builtin_memcpy(buf + len, s.ptr, s.len);
-    len = total;
+    len += s.len;
     return fmt::Result::Ok;
   }
 
