@@ -51,6 +51,15 @@ inline void reverse(T* p, usize n) {
   for (usize i = 0, j = n; i + 1 < j; ++i) swap_one(p + i, p + --j);
 }
 
+// `c ? a : b` without a branch on c: the outcome of a comparison is unpredictable on
+// random input, and a mispredicted branch costs more than the arithmetic.
+template <class T>
+inline T* select(bool c, T* a, T* b) {
+  const usize m = usize(0) - usize(c);
+  return reinterpret_cast<T*>((reinterpret_cast<usize>(a) & m) |
+                              (reinterpret_cast<usize>(b) & ~m));
+}
+
 // Copies `n` elements from `src` to `dst` when it goes out of scope, also when a
 // comparison unwinds: stages that hold elements aside finish (or undo) their work here.
 template <class T>

@@ -86,20 +86,20 @@ inline bool bidirectional_merge(const T* src, usize n, T* dst, F& is_less) {
   T* out_end = dst + n;
   for (usize i = 0; i < half; ++i) {
     const bool take_right = is_less(*right, *left);
-    copy_one(take_right ? right : left, out);
+    copy_one(select(take_right, right, left), out);
     right += take_right;
     left += !take_right;
     ++out;
 
     const bool take_left = is_less(*(right_end - 1), *(left_end - 1));
     --out_end;
-    copy_one(take_left ? left_end - 1 : right_end - 1, out_end);
+    copy_one(select(take_left, left_end - 1, right_end - 1), out_end);
     left_end -= take_left;
     right_end -= !take_left;
   }
   if (n % 2 != 0) {
     const bool left_nonempty = left < left_end;
-    copy_one(left_nonempty ? left : right, out);
+    copy_one(select(left_nonempty, left, right), out);
     left += left_nonempty;
     right += !left_nonempty;
   }

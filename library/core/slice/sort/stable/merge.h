@@ -42,7 +42,7 @@ void merge(Slice<T> v, usize mid, Slice<T> scratch, F& is_less) {
     while (left_end != v.ptr && right_end != s) {
       const bool take_left = is_less(*(right_end - 1), *(left_end - 1));
       --out;
-      copy_one(take_left ? left_end - 1 : right_end - 1, out);
+      copy_one(shared::select<const T>(take_left, left_end - 1, right_end - 1), out);
       left_end -= take_left;
       right_end -= !take_left;
       rest.dst = left_end;
@@ -57,7 +57,7 @@ void merge(Slice<T> v, usize mid, Slice<T> scratch, F& is_less) {
     rest.dst = out;
     while (left != left_end && right != v_end) {
       const bool take_right = is_less(*right, *left);
-      copy_one(take_right ? right : left, out);
+      copy_one(shared::select<const T>(take_right, right, left), out);
       ++out;
       right += take_right;
       left += !take_right;

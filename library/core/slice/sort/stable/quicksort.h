@@ -38,10 +38,18 @@ usize stable_partition(Slice<T> v, Slice<T> scratch, usize pivot_pos, bool pivot
   T* const s = scratch.ptr;
   const T* const pivot = src + pivot_pos;
   usize lt = 0;
-  // Element i goes to the front slot s[lt] or to the back slot s[n - 1 - (i - lt)].
+  // Element i goes to the front slot s[lt] or to the back slot s[n - 1 - (i - lt)]. Both
+  // are free, so a small element is written to both and the count decides which one it
+  // keeps (the other is written again later); a large one is written once, to the slot
+  // chosen without a branch.
   auto step = [&](usize i, bool goes_left) {
-    const usize back = n - 1 - i + lt;
-    copy_one(src + i, s + (goes_left ? lt : back));
+    T* const back = s + (n - 1 - i + lt);
+    if constexpr (sizeof(T) <= 16) {
+      copy_one(src + i, s + lt);
+      copy_one(src + i, back);
+    } else {
+      copy_one(src + i, shared::select(goes_left, s + lt, back));
+    }
     lt += goes_left;
   };
   usize i = 0;
