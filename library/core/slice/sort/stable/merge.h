@@ -24,7 +24,6 @@ void merge(Slice<T> v, usize mid, Slice<T> scratch, F& is_less) {
   if (mid == 0 || mid >= n) return;
   const usize right_len = n - mid;
   const usize shorter = mid < right_len ? mid : right_len;
-  if (shorter > scratch.len) return;
   T* const v_mid = v.ptr + mid;
   T* const v_end = v.ptr + n;
   T* const s = scratch.ptr;
