@@ -2,11 +2,12 @@
 // eight-element stable sorts, insertion, and the general small sort that seeds two halves
 // in scratch memory, extends them by insertion and merges them back from both ends.
 //
-// All of them are stable. The merge from both ends is where an inconsistent comparison
-// shows: the two directions must meet exactly, and `panic_on_ord_violation` reports
-// when they do not, after the slice has been given back its input elements. Scratch is
-// uninitialised element storage; the slice is written only by the final merge, and an
-// unwinding comparison leaves it a permutation of its input.
+// All of them are stable, and after an unwinding comparison each leaves its slice a
+// permutation of its input. The merge from both ends is where an inconsistent comparison
+// shows: the two directions must meet exactly, and `panic_on_ord_violation` reports when
+// they do not. Scratch is uninitialised element storage; the general small sort writes
+// the slice only in its final merge, and gives it back its input elements from the
+// scratch should that merge unwind or find the ends apart.
 //
 //   alignas(T) unsigned char buf[SMALL_SORT_GENERAL_SCRATCH_LEN * sizeof(T)];
 //   small_sort_general_with_scratch(v, Slice<T>{reinterpret_cast<T*>(buf),

@@ -38,8 +38,8 @@ struct Run {
 // The depth of the merge-tree node between [left, mid) and [mid, right), the positions
 // scaled by ceiling(2^62 / n): the number of leading bits the two midpoints share.
 inline u32 merge_tree_depth(usize left, usize mid, usize right, u64 scale) {
-  const u64 x = u64(left + mid) * scale;
-  const u64 y = u64(mid + right) * scale;
+  const u64 x = (u64(left) + mid) * scale;
+  const u64 y = (u64(mid) + right) * scale;
   const u64 d = x ^ y;
   return d == 0 ? 64 : u32(__builtin_clzll(d));
 }
