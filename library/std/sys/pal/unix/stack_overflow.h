@@ -71,8 +71,8 @@ usize sigstksz();
 // thread's guard range, the handlers and the main thread's alternate stack.
 void init();
 
-// Releases the main thread's alternate stack (and its record), once; the runtime cleanup's
-// last step.
+// Releases the main thread's alternate stack (and its record), once, when called on the
+// thread start-up ran on; elsewhere it does nothing. The runtime cleanup's last step.
 void cleanup();
 
 namespace imp {
