@@ -189,6 +189,10 @@ void cleanup() {
   imp::drop_handler(data);
 }
 
+Handler::~Handler() {
+  if (live_) imp::drop_handler(data_);
+}
+
 namespace imp {
 
 void signal_handler(int signum, void* info, void*) {

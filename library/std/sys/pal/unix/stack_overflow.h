@@ -92,8 +92,5 @@ void drop_handler(void* data);
 
 }  // namespace imp
 
-inline Handler::~Handler() {
-  if (live_) imp::drop_handler(data_);
-}
 
 }  // namespace quon::std::sys::pal::unix::stack_overflow
