@@ -35,7 +35,7 @@ extern constinit ::std::atomic<usize> PAGE_SIZE;
 // Set by start-up when it installed the handler for at least one of the two signals.
 extern constinit ::std::atomic<bool> NEED_ALTSTACK;
 // The usable start of the main thread's alternate stack (null for none), made by start-up
-// and released by the runtime cleanup (`cleanup`).
+// and released by the runtime cleanup (`cleanup`) when that runs on the main thread.
 extern constinit ::std::atomic<void*> MAIN_ALTSTACK;
 
 // Owns one thread's alternate signal stack (or none: null) and, through `drop_handler`,
