@@ -28,13 +28,13 @@ class EscapeIterInner {
   // Backslash and one ASCII character (\n, \\, \').
   static EscapeIterInner backslash(u8 c);
   // \u{...} with lower-case digits, no leading zeros.
-  static EscapeIterInner unicode(u32 c);
+  QUON_EXPORT static EscapeIterInner unicode(u32 c);
   // \x and two hexadecimal digits.
   static EscapeIterInner hex_byte(u8 b, bool upper);
   // One ASCII byte as it is (a byte escape that escapes nothing).
   static EscapeIterInner ascii(u8 b);
 
-  Option<u32> next();
+  QUON_EXPORT Option<u32> next();
   // Characters not yet taken.
   usize len() const { return is_char_ ? (start_ == 0 ? 1 : 0) : usize(end_ - start_); }
   bool is_literal_char() const { return is_char_; }

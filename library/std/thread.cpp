@@ -119,16 +119,16 @@ void read_min_stack(void* out, const char* value) {
 // An owned run-once closure held as its raw pair, so that dropping it unrun (a spawn that
 // failed or panicked half-way) happens where its own drop cannot unwind.
 struct OwnedMain {
-  DynRef<FnVTable<void>> raw;
+  DynRef<UserMainVTable> raw;
 
-  explicit OwnedMain(DynRef<FnVTable<void>> r) : raw(r) {}
+  explicit OwnedMain(DynRef<UserMainVTable> r) : raw(r) {}
   OwnedMain(OwnedMain&& o) : raw(o.take()) {}
   ~OwnedMain() {
     if (raw.vtable != nullptr) spawnhook::drop_owned_closure(raw.data, &raw.header());
   }
-  DynRef<FnVTable<void>> take() {
-    DynRef<FnVTable<void>> r = raw;
-    raw = DynRef<FnVTable<void>>{nullptr, nullptr};
+  DynRef<UserMainVTable> take() {
+    DynRef<UserMainVTable> r = raw;
+    raw = DynRef<UserMainVTable>{nullptr, nullptr};
     return r;
   }
 };
@@ -139,6 +139,10 @@ struct ChildMain {
   spawnhook::ChildSpawnHooks hooks;
   OwnedMain user;
 
+  static void run_hooks(void* hooks) {
+    static_cast<spawnhook::ChildSpawnHooks&&>(*static_cast<spawnhook::ChildSpawnHooks*>(hooks)).run();
+  }
+
   static void call_once(void* self) {
     auto* m = static_cast<ChildMain*>(self);
     // A new thread has neither a handle nor an id yet: only the C library ran on it.
@@ -146,9 +150,10 @@ struct ChildMain {
     Option<Str> cname = m->thread.cname();
     if (cname.is_some()) sys::thread::unix::set_name(*cname);
     (void)io::stdio::set_output_capture(m->capture.take());
-    static_cast<spawnhook::ChildSpawnHooks&&>(m->hooks).run();
-    DynRef<FnVTable<void>> user = m->user.take();
-    user.vtable->call(user.data);
+    // The hooks' closures are program code: they run inside the closure's catch, so that
+    // their panic is the thread's panic, which `join` returns.
+    DynRef<UserMainVTable> user = m->user.take();
+    user.vtable->call(user.data, run_hooks, &m->hooks);
     const VTableHeader& h = user.header();
     if (h.size != 0) __quon_dealloc(user.data, h.size, h.align);
     m->~ChildMain();
@@ -181,7 +186,7 @@ void spawn_failed(const io::Error* error) {
                               QUON_HERE);
 }
 
-io::Result<Spawned> Builder::spawn_core(DynRef<FnVTable<void>> user_main) && {
+io::Result<Spawned> Builder::spawn_core(DynRef<UserMainVTable> user_main) && {
   OwnedMain user(user_main);
   usize stack = stack_size_.is_some() ? *stack_size_ : min_stack();
   Option<Str> name = name_.is_some() ? Option<Str>(name_->as_str()) : Option<Str>();

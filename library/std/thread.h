@@ -14,10 +14,11 @@
 // The C library's minimum still raises any size.
 //
 // The child runs, in order: it installs its handle as its current thread, names the kernel
-// thread (at most 15 bytes), takes over the parent's output capture, runs the closures the
-// parent's spawn hooks returned, then the closure itself under a panic catch, inside the
-// frame that ends short backtraces. Its result, or the payload of its panic, goes to a
-// packet shared with the handle; `join` waits for the thread and returns that result.
+// thread (at most 15 bytes), takes over the parent's output capture, then, under one panic
+// catch inside the frame that ends short backtraces, runs the closures the parent's spawn
+// hooks returned and the closure itself. Its result, or the payload of its panic (a hook
+// closure's included: the closure then never runs), goes to a packet shared with the
+// handle; `join` waits for the thread and returns that result.
 // Dropping a handle without joining detaches the thread.
 //
 // Only the closure's type is compiled into the caller: the handle, the name, the stack
@@ -128,25 +129,35 @@ template <class F>
 using SpawnResult = ::std::conditional_t<::std::is_void_v<decltype(::std::declval<F&>()())>, Unit,
                                          decltype(::std::declval<F&>()())>;
 
+// The child's part that knows the closure: `call(self, before, before_data)` runs
+// `before(before_data)` and then the closure, both inside its catch, and drops the value in
+// place.
+using UserMainVTable = FnVTable<void, void (*)(void*), void*>;
+
 namespace detail {
 
-// The part of the child's closure that knows F: run it under a panic catch inside the frame
-// that ends short backtraces, store the outcome, let go of the packet.
+// The part of the child's closure that knows F: run `before` (the library's steps that run
+// program code: the spawn hooks' closures), then the closure, both under one panic catch
+// inside the frame that ends short backtraces; store the outcome, let go of the packet. A
+// panic in `before` is the thread's panic: the closure is dropped unrun.
 template <class F, class T>
 struct UserMain {
   Option<F> f;
   alloc::Arc<Packet<T>> packet;
 
-  static void call_once(void* self) {
+  static void call_once(void* self, void (*before)(void*), void* before_data) {
     auto* m = static_cast<UserMain*>(self);
-    ThreadResult<T> result = panic::catch_unwind([m]() -> T {
+    ThreadResult<T> result = panic::catch_unwind([m, before, before_data]() -> T {
       struct Run {
         Option<F> f;
         Option<T> out;
-      } run{m->f.take(), None};
+        void (*before)(void*);
+        void* before_data;
+      } run{m->f.take(), None, before, before_data};
       sys::backtrace::__quon_begin_short_backtrace(
           [](void* d) {
             auto* r = static_cast<Run*>(d);
+            r->before(r->before_data);
             if constexpr (::std::is_void_v<decltype((*r->f)())>) {
               (*r->f)();
               r->out.emplace(Unit{});
@@ -213,9 +224,9 @@ class Builder {
   io::Result<JoinInner<SpawnResult<F>>> spawn_unchecked_inner(F f, void* scope) && {
     using T = SpawnResult<F>;
     using Main = detail::UserMain<F, T>;
-    static constexpr FnVTable<void> TABLE{core::dynamic::header_of<Main>(), Main::call_once};
+    static constexpr UserMainVTable TABLE{core::dynamic::header_of<Main>(), Main::call_once};
     alloc::Arc<Packet<T>> my_packet = alloc::Arc<Packet<T>>::make(scope);
-    DynBox<FnVTable<void>> main = DynBox<FnVTable<void>>::make(
+    DynBox<UserMainVTable> main = DynBox<UserMainVTable>::make(
         Main{Option<F>(static_cast<F&&>(f)), my_packet.clone()}, &TABLE);
     io::Result<Spawned> spawned = static_cast<Builder&&>(*this).spawn_core(main.into_raw());
     if (spawned.is_err()) return Err(static_cast<io::Error&&>(spawned.err()));
@@ -226,9 +237,9 @@ class Builder {
   }
 
   // Everything of a spawn that does not depend on the closure: the child's handle, the
-  // stack size, the output capture, the spawn hooks, the native thread. `user_main` (a
-  // run-once closure, taken over) runs last in the child.
-  QUON_EXPORT io::Result<Spawned> spawn_core(DynRef<FnVTable<void>> user_main) &&;
+  // stack size, the output capture, the spawn hooks, the native thread. `user_main` (taken
+  // over) runs last in the child and runs the hooks' closures itself, inside its catch.
+  QUON_EXPORT io::Result<Spawned> spawn_core(DynRef<UserMainVTable> user_main) &&;
 
   // The process-wide minimum stack size for threads spawned without a size.
   struct spawn_unchecked_ {

@@ -117,6 +117,16 @@ TEST(Spawn, HooksRunInTheChildNewestFirstAndPassToGrandchildren) {
             "bare ran\n");
 }
 
+TEST(Spawn, PanickingHookClosureIsTheThreadsPanic) {
+  ChildResult r = run_spawn({"hook-panic"});
+  ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
+  // Neither the later hook closure nor the thread's own closure runs; both are dropped,
+  // and join hands back the hook closure's payload.
+  EXPECT_EQ(r.out, "dropped A\ndropped main\npayload:hook boom\n");
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("thread 'hooked' \\([0-9]+\\) panicked at .*\nhook boom\n")))
+      << r.err;
+}
+
 TEST(Spawn, ScopedThreadsBorrowFromTheEnclosingFrame) {
   ChildResult r = run_spawn({"scoped"});
   ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;

@@ -86,3 +86,15 @@ TEST(StackOverflow, CleanupReleasesTheMainAlternateStack) {
   ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
   EXPECT_EQ(r.out, "altstack:1 0\n");
 }
+
+TEST(StackOverflow, ExitOnAnotherThreadLeavesMainItsAlternateStack) {
+  // The exiting thread ran the cleanup: its own alternate stack is still installed, and the
+  // main thread's overflow afterwards is still reported, from main's alternate stack.
+  ChildResult r = run_case({"exit-elsewhere"});
+  EXPECT_TRUE(r.killed_by(SIGABRT)) << r.describe() << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.out, m, std::regex("tid:([0-9]+)\nexiter altstack:1\n"))) << r.out;
+  EXPECT_EQ(r.err, "\nthread 'main' (" + m[1].str() +
+                       ") has overflowed its stack\n"
+                       "fatal runtime error: stack overflow, aborting\n");
+}

@@ -28,9 +28,9 @@ namespace detail {
 // Where the big-number panics report themselves; the same for every width.
 inline constexpr Location BIGNUM_LOCATION{Str::lit("library/core/src/num/bignum"), 388, 1};
 
-[[noreturn, gnu::cold]] void panic_noborrow();
-[[noreturn, gnu::cold]] void panic_zero_divisor();
-[[noreturn, gnu::cold]] void panic_too_many_digits(usize n);
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_noborrow();
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_zero_divisor();
+[[noreturn, gnu::cold]] QUON_EXPORT void panic_too_many_digits(usize n);
 [[noreturn, gnu::cold]] inline void index_error(usize index, usize len) {
   core::panicking::panic_bounds_check(index, len, &BIGNUM_LOCATION);
 }

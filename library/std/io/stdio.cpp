@@ -298,20 +298,24 @@ void attempt_print_to_stderr(const core::fmt::Arguments* args) {
 void cleanup() {
   // Never created: make it unbuffered from the start, there is nothing to flush.
   if (!STDOUT.once.is_completed() && init_stdout(0)) return;
-  StdoutInner* out = STDOUT.get();
-  // The exit never waits for a thread that holds standard output.
-  if (!out->raw.try_lock()) return;
+  cleanup_stream(*STDOUT.get());
+}
+
+void cleanup_stream(StdoutInner& out) {
+  // The exit never waits for a thread that holds standard output, and never panics: a
+  // lock this thread holds at the largest count is given up on the same way.
+  if (!out.raw.try_lock_without_overflow()) return;
   {
     // Borrowed already only when the exit comes from inside a write on this thread; that
     // write still owns the buffer, so it is left alone.
-    Option<core::cell::RefMut<LineWriter<StdoutRaw>>> cell = out->data.try_borrow_mut();
+    Option<core::cell::RefMut<LineWriter<StdoutRaw>>> cell = out.data.try_borrow_mut();
     if (cell.is_some()) {
       LineWriter<StdoutRaw>& w = **cell;
       w.~LineWriter();  // flushes what is buffered; errors are ignored
       ::new (&w) LineWriter<StdoutRaw>(0, StdoutRaw());
     }
   }
-  out->raw.unlock();
+  out.raw.unlock();
 }
 
 }  // namespace quon::std::io::stdio

@@ -265,7 +265,10 @@ bool print_to_buffer_if_capture_used(const core::fmt::Arguments* args);
 Option<LocalStream> take_output_capture();
 
 // The exit cleanup: flush standard output and leave it unbuffered, without waiting for a
-// lock another thread holds.
+// lock another thread holds and without panicking.
 void cleanup();
+// The same for one standard-output object: given up when its lock cannot be taken at once
+// (another thread holds it, or this one at the largest count).
+void cleanup_stream(StdoutInner& out);
 
 }  // namespace quon::std::io::stdio

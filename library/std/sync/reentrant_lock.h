@@ -41,10 +41,18 @@ struct RawReentrantLock {
     owner.store(me, ::std::memory_order_relaxed);
     lock_count = 1;
   }
-  bool try_lock() {
+  bool try_lock() { return try_acquire(true); }
+  // As `try_lock`, but where that would panic (this thread holds the lock at the largest
+  // count) it takes nothing and returns false: for paths that must not panic, the exit
+  // cleanup among them.
+  bool try_lock_without_overflow() { return try_acquire(false); }
+  bool try_acquire(bool overflow_panics) {
     u64 me = thread::current::id::get_or_init().as_u64();
     if (owner.load(::std::memory_order_relaxed) == me) {
-      if (lock_count == ~u32(0)) count_overflow();
+      if (lock_count == ~u32(0)) {
+        if (overflow_panics) count_overflow();
+        return false;
+      }
       ++lock_count;
       return true;
     }

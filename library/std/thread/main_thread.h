@@ -17,13 +17,10 @@ namespace quon::std::thread {
 extern constinit ::std::atomic<u64> MAIN_THREAD_ID;
 
 // Published with release ordering, once, by start-up.
-inline void set_main_thread(ThreadId id) { MAIN_THREAD_ID.store(id.value, ::std::memory_order_release); }
+void set_main_thread(ThreadId id);
 
-// The main thread's identifier, or nothing before start-up recorded it.
-inline Option<ThreadId> main_thread_id() {
-  u64 v = MAIN_THREAD_ID.load(::std::memory_order_acquire);
-  if (v == 0) return None;
-  return ThreadId{v};
-}
+// The main thread's identifier, or nothing before start-up recorded it. Out of line: the
+// word is the library's own, not interface.
+Option<ThreadId> main_thread_id();
 
 }  // namespace quon::std::thread

@@ -14,6 +14,12 @@ void drop_list(SpawnHook* head) { SpawnHooks dropped(head); }
 namespace eager = sys::thread_local_::native::eager;
 constinit thread_local eager::PointerSlot<SpawnHook, drop_list> SPAWN_HOOKS;
 
+// The block of a closure whose value is already gone.
+void free_block(RunOnce f) {
+  const VTableHeader& h = f.header();
+  if (h.size != 0) __quon_dealloc(f.data, h.size, h.align);
+}
+
 void free_node(SpawnHook* node) {
   drop_owned_closure(node->hook.data, &node->hook.header());
   __quon_dealloc(node, sizeof(SpawnHook), alignof(SpawnHook));
@@ -73,6 +79,18 @@ ChildSpawnHooks run_spawn_hooks(const Thread& thread) {
 void ChildSpawnHooks::run() && {
   Vec<RunOnce> closures = static_cast<Vec<RunOnce>&&>(to_run);
   to_run = Vec<RunOnce>();
+  // A panic here goes on to the thread's catch. A closure that panics has dropped its value
+  // on the way out; its block is freed and the closures not yet run are dropped unrun.
+  struct Remaining {
+    Vec<RunOnce>& closures;
+    usize next = 0;
+    RunOnce running{nullptr, nullptr};
+    ~Remaining() {
+      if (running.vtable != nullptr) free_block(running);
+      for (usize i = next; i < closures.len(); ++i)
+        drop_owned_closure(closures[i].data, &closures[i].header());
+    }
+  } remaining{closures};
   // A new thread's slot is unused; with nothing inherited it stays so, and the thread
   // registers no destructor for it.
   if (hooks.first() != nullptr || SPAWN_HOOKS.state != eager::INITIAL) {
@@ -81,12 +99,13 @@ void ChildSpawnHooks::run() && {
     SpawnHooks old(*slot);
     *slot = hooks.into_raw();
   }
-  for (usize i = 0; i < closures.len(); ++i) {
-    RunOnce f = closures[i];
-    closures[i] = RunOnce{nullptr, nullptr};
+  while (remaining.next < closures.len()) {
+    RunOnce f = closures[remaining.next];
+    remaining.running = f;
+    ++remaining.next;
     f.vtable->call(f.data);
-    const VTableHeader& h = f.header();
-    if (h.size != 0) __quon_dealloc(f.data, h.size, h.align);
+    remaining.running = RunOnce{nullptr, nullptr};
+    free_block(f);
   }
 }
 

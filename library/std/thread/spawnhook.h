@@ -33,7 +33,8 @@
 
 namespace quon::std::thread::spawnhook {
 
-// A run-once closure: `call` runs the value and drops it in place; the owner frees the block.
+// A run-once closure: `call` runs the value and drops it in place, also when the run
+// panics; the owner frees the block.
 using RunOnceVTable = FnVTable<void>;
 using RunOnce = DynRef<RunOnceVTable>;
 // A hook: `call` with the child's handle returns a run-once closure, or {null, null}.
@@ -124,9 +125,11 @@ DynBox<RunOnceVTable> box_run_once(G g) {
   static constexpr RunOnceVTable TABLE{
       core::dynamic::header_of<G>(),
       [](void* self) {
+        // Moved out first: a panicking run drops the value on its way out.
         G* p = static_cast<G*>(self);
-        (*p)();
+        G g(static_cast<G&&>(*p));
         p->~G();
+        g();
       },
   };
   return DynBox<RunOnceVTable>::make(static_cast<G&&>(g), &TABLE);

@@ -13,6 +13,8 @@
 //   panic-unnamed  an unnamed thread panics (the report on fd 2 names it)
 //   hooks          hooks "A" then "B" in main; a child, its child, and a child without hooks
 //                  report what ran in them
+//   hook-panic     the first hook closure to run panics: reports what the child dropped
+//                  unrun and the payload its join returned
 //   scoped         threads borrowing a counter; "count:<n>"
 //   scoped-panic   a dropped handle's thread panics; the scope's panic caught; reports
 //                  whether the other thread had finished first: "late:<0|1> caught:<text>"
@@ -191,6 +193,37 @@ static void hooks() {
   (void)static_cast<thr::JoinHandle<Unit>&&>(bare.value()).join();
 }
 
+// A capture that says when it is dropped (moved-from copies say nothing).
+struct Noisy {
+  const char* what;
+  bool live = true;
+  explicit Noisy(const char* w) : what(w) {}
+  Noisy(Noisy&& o) : what(o.what) { o.live = false; }
+  ~Noisy() {
+    if (!live) return;
+    prog::say(1, "dropped ");
+    prog::say(1, what);
+    prog::say(1, "\n");
+  }
+};
+
+static void hook_panic() {
+  thr::spawnhook::add_spawn_hook([](const thr::Thread&) {
+    return [n = Noisy("A")] { prog::say(1, "A ran\n"); };
+  });
+  // Added last, so its closure runs first.
+  thr::spawnhook::add_spawn_hook([](const thr::Thread&) {
+    return [] { core::panicking::panic("hook boom"_s, QUON_HERE); };
+  });
+  auto h = thr::Builder::new_().name(String::from("hooked"_s)).spawn([n = Noisy("main")] {
+    prog::say(1, "main ran\n");
+  });
+  core::Result<Unit, AnyBox> r = static_cast<thr::JoinHandle<Unit>&&>(h.value()).join();
+  prog::say(1, "payload:");
+  if (r.is_err()) say_str(quon::std::panicking::payload_as_str(r.err().get()));
+  prog::say(1, "\n");
+}
+
 // ---- Scoped threads ----
 
 static void scoped() {
@@ -296,6 +329,7 @@ static i32 body() {
   if (prog::arg_is(1, "join")) join();
   if (prog::arg_is(1, "panic-unnamed")) panic_unnamed();
   if (prog::arg_is(1, "hooks")) hooks();
+  if (prog::arg_is(1, "hook-panic")) hook_panic();
   if (prog::arg_is(1, "scoped")) scoped();
   if (prog::arg_is(1, "scoped-panic")) scoped_panic();
   if (prog::arg_is(1, "scoped-joined")) scoped_joined();

@@ -12,6 +12,7 @@
 
 #include "alloc/vec.h"
 #include "core/slice.h"
+#include "core/export.h"
 #include "core/types.h"
 
 namespace quon::std::sys::os_str::bytes {
@@ -26,7 +27,7 @@ struct Slice {
     check_public_boundary_slow_path(index);
   }
   // "mid > len" beyond the end; "byte index {} is not an OsStr boundary" inside a character.
-  void check_public_boundary_slow_path(usize index) const;
+  QUON_EXPORT void check_public_boundary_slow_path(usize index) const;
 };
 
 struct Buf {

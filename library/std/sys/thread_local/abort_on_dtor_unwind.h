@@ -6,8 +6,11 @@
 //   run_guarded(destroy_value, &value);
 #pragma once
 
+#include "core/export.h"
+
 namespace quon::std::sys::thread_local_::abort_on_dtor_unwind {
 
-void run_guarded(void (*dtor)(void*), void* object);
+// Called by the inline code of the thread-local storage types (native/eager.h).
+QUON_EXPORT void run_guarded(void (*dtor)(void*), void* object);
 
 }  // namespace quon::std::sys::thread_local_::abort_on_dtor_unwind

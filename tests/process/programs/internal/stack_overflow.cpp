@@ -17,6 +17,10 @@
 //   churn N                N threads with handler set-up and release, one at a time,
 //                          after a warm-up; "maps:<before> <after> records:<before> <after>\n"
 //   cleanup                "altstack:<0|1> " before and "<0|1>\n" after the runtime cleanup
+//   exit-elsewhere         "tid:<n>\n"; a spawned thread calls std::process::exit, whose
+//                          atexit handler (after the runtime cleanup, on that thread)
+//                          reports "exiter altstack:<0|1>\n" for its own alternate stack,
+//                          then lets the main thread recurse and waits
 //   thread-record          a thread's record holds its guard around its stack's base:
 //                          "contains:<0|1> name:<name>\n", and none after its handler drops
 #include <pthread.h>
@@ -29,6 +33,7 @@
 #include "std/sys/pal/unix/stack_overflow.h"
 #include "std/sys/pal/unix/stack_overflow/thread_info.h"
 #include "std/sys/thread/unix.h"
+#include "std/process.h"
 #include "std/thread.h"
 
 namespace so = quon::std::sys::pal::unix::stack_overflow;
@@ -117,12 +122,34 @@ static bool altstack_enabled() {
   return (ss.ss_flags & SS_DISABLE) == 0;
 }
 
+static volatile int main_may_overflow = 0;
+
+static void exiter_at_exit() {
+  prog::say(1, altstack_enabled() ? "exiter altstack:1\n" : "exiter altstack:0\n");
+  main_may_overflow = 1;
+  for (;;) pause();  // the main thread's overflow ends the process
+}
+
+// The main thread's overflow after another thread ran the runtime cleanup: its alternate
+// stack must still be there for the report.
+static int overflow_after_exit_elsewhere() {
+  say_tid();
+  atexit(exiter_at_exit);
+  auto h = quon::std::thread::Builder::new_().name(String::from(quon::Str::from_cstr("exiter"))).spawn([] {
+    quon::std::process::exit(3);
+  });
+  if (h.is_err()) _exit(120);
+  while (main_may_overflow == 0) usleep(1000);
+  return recurse(0);
+}
+
 static quon::i32 body() {
   if (prog::arg_is(1, "main")) {
     say_tid();
     return recurse(0);
   }
   if (prog::arg_is(1, "thread")) spawn_overflowing_thread();
+  if (prog::arg_is(1, "exit-elsewhere")) return overflow_after_exit_elsewhere();
   if (prog::arg_is(1, "null")) {
     volatile int* volatile p = nullptr;
     *p = 1;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "core/export.h"
 #include "core/option.h"
 #include "core/time.h"
 #include "core/types.h"
@@ -16,14 +17,15 @@ namespace quon::std::sys::pal::unix::futex {
 
 // Sleeps while `*word == expected`, without a time limit. Always returns true (the value
 // changed, a wake-up came, or the kernel refused to sleep because the value differed).
-bool futex_wait(const ::std::atomic<u32>* word, u32 expected);
+QUON_EXPORT bool futex_wait(const ::std::atomic<u32>* word, u32 expected);
 // The same with a time limit: the deadline on the monotonic clock is computed once, so
 // interrupted sleeps resume against it. False only when the time ran out. A timeout whose
 // deadline cannot be represented (overflow, or seconds beyond the kernel record's signed
 // 32 bits) sleeps without limit.
-bool futex_wait(const ::std::atomic<u32>* word, u32 expected, Option<core::time::Duration> timeout);
+QUON_EXPORT bool futex_wait(const ::std::atomic<u32>* word, u32 expected,
+                            Option<core::time::Duration> timeout);
 // Wakes one sleeper; true if one was woken.
-bool futex_wake(const ::std::atomic<u32>* word);
+QUON_EXPORT bool futex_wake(const ::std::atomic<u32>* word);
 // Wakes every sleeper.
 void futex_wake_all(const ::std::atomic<u32>* word);
 

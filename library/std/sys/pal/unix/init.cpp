@@ -17,6 +17,8 @@ namespace quon::std::sys::pal::unix {
 
 constinit ::std::atomic<bool> ON_BROKEN_PIPE_FLAG_USED{false};
 
+bool on_broken_pipe_flag_used() { return ON_BROKEN_PIPE_FLAG_USED.load(::std::memory_order_relaxed); }
+
 namespace {
 
 constexpr char DEV_NULL[] = "/dev/null";

@@ -28,9 +28,7 @@ inline constexpr u8 SIG_DEFAULT = 3;     // default action: a broken pipe kills 
 // processes then get SIGPIPE reset to its default action.
 extern constinit ::std::atomic<bool> ON_BROKEN_PIPE_FLAG_USED;
 
-inline bool on_broken_pipe_flag_used() {
-  return ON_BROKEN_PIPE_FLAG_USED.load(::std::memory_order_relaxed);
-}
+bool on_broken_pipe_flag_used();
 
 // Descriptor repair, SIGPIPE policy, stack-overflow handlers, arguments; in that order.
 // An invalid `sigpipe_policy` panics.

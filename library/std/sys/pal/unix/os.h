@@ -46,10 +46,11 @@ void pause();
 // True for EINTR.
 QUON_EXPORT bool is_interrupted(i32 code);
 // The kind of an errno value; `Uncategorized` for every number the table does not name.
-std::io::error::ErrorKind decode_error_kind(i32 code);
+// Interface: the I/O error's inline `kind_inline` and Debug form call it, as does the next.
+QUON_EXPORT std::io::error::ErrorKind decode_error_kind(i32 code);
 // The system's text for an errno value (lossily decoded). Panics with "strerror_r
 // failure" only when the lookup itself reports failure.
-::quon::alloc::string::String error_string(i32 code);
+QUON_EXPORT ::quon::alloc::string::String error_string(i32 code);
 
 core::result::Result<::quon::alloc::vec::Vec<u8>, std::io::error::Error> getcwd();
 

@@ -38,6 +38,10 @@ constinit ::std::atomic<void*> MAIN_ALTSTACK{nullptr};
 
 namespace {
 
+// The thread start-up ran on, named by its errno address as the records are: only that
+// thread may release the main alternate stack, since it is the one that has it installed.
+constinit ::std::atomic<int*> MAIN_THREAD{nullptr};
+
 using core::fmt::format_args::arg;
 using core::fmt::format_args::Args;
 using thread_info::GuardRange;
@@ -157,6 +161,7 @@ usize sigstksz() {
 
 void init() {
   PAGE_SIZE.store(usize(::sysconf(_SC_PAGESIZE)), ::std::memory_order_relaxed);
+  MAIN_THREAD.store(os::errno_location(), ::std::memory_order_relaxed);
   Option<GuardRange> main_guard = install_main_guard();
 
   for (int signum : {SIGSEGV, SIGBUS}) {
@@ -176,8 +181,16 @@ void init() {
 }
 
 void cleanup() {
+  // On any other thread (a `process::exit` there) the main thread keeps its stack until the
+  // process is gone: unmapping it would leave main's installed alternate stack pointing at
+  // freed memory, and dropping it here would disable this thread's own and delete its record.
+  if (os::errno_location() != MAIN_THREAD.load(::std::memory_order_relaxed)) return;
   void* data = MAIN_ALTSTACK.exchange(nullptr, ::std::memory_order_relaxed);
   imp::drop_handler(data);
+}
+
+Handler::~Handler() {
+  if (live_) imp::drop_handler(data_);
 }
 
 namespace imp {

@@ -35,7 +35,7 @@ extern constinit ::std::atomic<usize> PAGE_SIZE;
 // Set by start-up when it installed the handler for at least one of the two signals.
 extern constinit ::std::atomic<bool> NEED_ALTSTACK;
 // The usable start of the main thread's alternate stack (null for none), made by start-up
-// and released by the runtime cleanup (`cleanup`).
+// and released by the runtime cleanup (`cleanup`) when that runs on the main thread.
 extern constinit ::std::atomic<void*> MAIN_ALTSTACK;
 
 // Owns one thread's alternate signal stack (or none: null) and, through `drop_handler`,
@@ -71,8 +71,8 @@ usize sigstksz();
 // thread's guard range, the handlers and the main thread's alternate stack.
 void init();
 
-// Releases the main thread's alternate stack (and its record), once; the runtime cleanup's
-// last step.
+// Releases the main thread's alternate stack (and its record), once, when called on the
+// thread start-up ran on; elsewhere it does nothing. The runtime cleanup's last step.
 void cleanup();
 
 namespace imp {
@@ -92,8 +92,5 @@ void drop_handler(void* data);
 
 }  // namespace imp
 
-inline Handler::~Handler() {
-  if (live_) imp::drop_handler(data_);
-}
 
 }  // namespace quon::std::sys::pal::unix::stack_overflow

@@ -24,16 +24,18 @@
 
 #include <atomic>
 
+#include "core/export.h"
 #include "core/types.h"
 
 namespace quon::std::sys::pal::unix::weak {
 
 // The address of the function `name` defined at exactly symbol version `version` in the
-// loaded C library (indirect functions are resolved), or null when it has none.
-void* lookup(const char* name, const char* version);
+// loaded C library (indirect functions are resolved), or null when it has none. Both
+// lookups are interface: `Weak::get`, template code, calls them.
+QUON_EXPORT void* lookup(const char* name, const char* version);
 // The same, searching every loaded object in load order (the program first); the first
 // definition at that version wins.
-void* lookup_global(const char* name, const char* version);
+QUON_EXPORT void* lookup_global(const char* name, const char* version);
 
 enum class Scope : u8 { CLibrary, Global };
 

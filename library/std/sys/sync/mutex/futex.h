@@ -65,7 +65,7 @@ class Mutex {
   void lock_after_wake() {
     if (!try_lock()) lock_contended_without_spin();
   }
-  [[gnu::cold, gnu::noinline]] void lock_contended_without_spin();
+  [[gnu::cold, gnu::noinline]] QUON_EXPORT void lock_contended_without_spin();
   [[gnu::cold, gnu::noinline]] QUON_EXPORT void wake();
 
   ::std::atomic<u32> futex{UNLOCKED};

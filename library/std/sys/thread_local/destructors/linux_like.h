@@ -9,13 +9,16 @@
 //   register_(&value, destroy_value);
 #pragma once
 
+#include "core/export.h"
 #include "core/types.h"
 
 namespace quon::std::sys::thread_local_::destructors::linux_like {
 
 using Dtor = void (*)(void*);
 
-void register_(void* object, Dtor dtor);
+// Called by the inline code of the thread-local storage types (native/eager.h), so that
+// programs' own thread-locals register their destructors the same way.
+QUON_EXPORT void register_(void* object, Dtor dtor);
 // Registers on the fallback list even where the C library could do it (tests use it to
 // pin the fallback's order).
 void register_fallback(void* object, Dtor dtor);
