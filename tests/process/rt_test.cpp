@@ -175,6 +175,9 @@ TEST(RtExit, PanicWhileDroppingMainsPayloadIsFatal) {
 TEST(RtExit, ExitFromAnotherThreadWinsOverMainReturning) {
   ChildResult r = quon_test::run({.program = "exit_thread"});
   EXPECT_TRUE(r.exited_with(7)) << r.describe() << r.err;
+  if (r.out.find("main:unknown\n") != std::string::npos)
+    GTEST_SKIP() << "this kernel does not show a thread's current system call "
+                    "(/proc/self/task/<tid>/syscall), which tells that main is parked";
   // The cleanup ran before glibc exit; main, returning meanwhile, was parked by the exit
   // guard; the handlers ran once, on the exiting thread only.
   EXPECT_EQ(r.out, "cleanup:done\nmain:parked\nhandler runs:1\n");
