@@ -67,6 +67,7 @@ TEST(RtStartup, RecordsArgumentsAndMainThreadIdentity) {
 }
 
 TEST(RtStartup, ClosedStandardDescriptorsAreReopenedOnDevNull) {
+  if (std::string why = quon_test::proc_self_missing(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     std::vector<int> closed;
     std::string expected;  // report lines of fd_report
@@ -102,6 +103,7 @@ TEST(RtStartup, ClosedStandardDescriptorsAreReopenedOnDevNull) {
 }
 
 TEST(RtStartup, DescriptorLimitBelowThreeFallsBackToProbing) {
+  if (std::string why = quon_test::proc_self_missing(); !why.empty()) GTEST_SKIP() << why;
   // With an open-file limit of 2, poll on three records fails with EINVAL; start-up must
   // probe each descriptor instead of giving up.
   ChildSpec spec{.program = "fd_report", .env = {{"QUON_REPORT", "fd2"}}};
