@@ -47,8 +47,8 @@ TEST(PublishedPanicPlaces, EachPanicReportsItsPublishedPlace) {
       continue;
     }
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.err, m, std::regex(" panicked at ([^\n]*):([0-9]+):([0-9]+):\n")))
-        << r.describe() << r.err;
+    const std::regex report(" panicked at ([^\n]*):([0-9]+):([0-9]+):\n");
+    ASSERT_TRUE(std::regex_search(r.err, m, report)) << r.describe() << r.err;
     std::string place = c.place;
     if (std::regex_match(place, std::regex(".*:[0-9]+:[0-9]+"))) {
       EXPECT_EQ(m[1].str() + ":" + m[2].str() + ":" + m[3].str(), place);

@@ -53,7 +53,8 @@ constexpr Location PROBE_SUCCESS_AT{Str::lit("library/std/src/sys/pal/unix/kerne
 
 u8 probe_copy_file_range_support() {
   ssize_t r = call_copy_file_range(-1, -1, 1);
-  if (r != -1) core::panicking::panic("unexpected copy_file_range probe success"_s, &PROBE_SUCCESS_AT);
+  if (r != -1)
+    core::panicking::panic("unexpected copy_file_range probe success"_s, &PROBE_SUCCESS_AT);
   return errno == EBADF ? AVAILABLE : UNAVAILABLE;
 }
 
