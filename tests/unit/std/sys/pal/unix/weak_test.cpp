@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <string.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,11 +12,15 @@ namespace weak = quon::std::sys::pal::unix::weak;
 
 namespace {
 
-// The C library's own answer for (name, version), to hold the lookup against: asked of
-// the C library alone, as the lookup asks (an older C library keeps `dlopen` in libdl).
+// The loader's answer for (name, version) from the C library, to hold the lookup against:
+// a definition the loader finds in another object (an older C library keeps `dlopen` in
+// libdl) is one the lookup, which asks the C library alone, must not find.
 void* loader_answer(const char* name, const char* version) {
-  static void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
-  return dlvsym(libc, name, version);
+  void* p = dlvsym(RTLD_DEFAULT, name, version);
+  Dl_info info;
+  if (p == nullptr || dladdr(p, &info) == 0 || info.dli_fname == nullptr) return p;
+  const char* base = strrchr(info.dli_fname, '/');
+  return strcmp(base != nullptr ? base + 1 : info.dli_fname, "libc.so.6") == 0 ? p : nullptr;
 }
 
 }  // namespace
