@@ -5,7 +5,7 @@
 //
 //   Hello, *****Quon******!
 //   |left      |     right|  centre  |
-//   build 00042, 7 crates
+//   build 00042, 7 modules
 #include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
@@ -32,9 +32,9 @@ i32 program() {
     _print(m.get());
   }
   {
-    u32 build = 42, crates = 7;
-    Args<"build {:05}, {} crates\n"> m{arg(&build, &num::display_u32),
-                                       arg(&crates, &num::display_u32)};
+    u32 build = 42, modules = 7;
+    Args<"build {:05}, {} modules\n"> m{arg(&build, &num::display_u32),
+                                        arg(&modules, &num::display_u32)};
     _print(m.get());
   }
   return 0;

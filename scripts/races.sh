@@ -16,7 +16,7 @@
 #    address. Left out: death tests (their children end in an abort), and two tests for
 #    what valgrind changes (see scripts/valgrind.sh): Copy.KernelFacilitiesRefusedBySandbox...
 #    (valgrind answers a call on an invalid descriptor itself, so the probe cannot see the
-#    sandbox) and FeatureCache.AgreesWithTheKernel (valgrind's virtual processor); and
+#    sandbox) and FeatureCache.DetectsWhatTheKernelLists (valgrind's virtual processor); and
 #    FeatureCache.ConcurrentFirstUse, whose threads store the same relaxed cache words at
 #    once: atomics that order nothing, in the processor-feature layer, which sits below
 #    the annotations and cannot mark them, so DRD reads them as plain racing stores.
@@ -80,7 +80,7 @@ cmake --build "$build/i386" --target quon_unit_tests >"$build/i386-build.log" 2>
 part drd.unit-tests valgrind -q --tool=drd --check-stack-var=yes --error-exitcode=98 \
   --soname-synonyms=somalloc=nouserintercepts \
   "$build/i386/tests/quon_unit_tests" --gtest_brief=1 \
-  --gtest_filter="${QUON_RACES_DRD_FILTER:-*}:-*DeathTest*:Copy.KernelFacilitiesRefusedBySandboxAreProbedOnceAndFallenBackFrom:FeatureCache.AgreesWithTheKernel:FeatureCache.ConcurrentFirstUse"
+  --gtest_filter="${QUON_RACES_DRD_FILTER:-*}:-*DeathTest*:Copy.KernelFacilitiesRefusedBySandboxAreProbedOnceAndFallenBackFrom:FeatureCache.DetectsWhatTheKernelLists:FeatureCache.ConcurrentFirstUse"
 
 echo "races: ${#passed[@]} parts passed, ${#failed[@]} failed${failed:+: ${failed[*]}}"
 [[ ${#failed[@]} -eq 0 ]]

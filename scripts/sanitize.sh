@@ -38,5 +38,5 @@ cmake --build "$build"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1
 export LSAN_OPTIONS=suppressions=$root/tests/sanitize/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 \
+ctest --test-dir "$build" --output-on-failure -j "$(bash "$root/scripts/jobs.sh")" --timeout 300 \
   -E '^(abi\.exports_and_needed|RtStartup\.DescriptorLimitBelowThreeFallsBackToProbing|StackOverflow\..*|ThreadExit\.GuardKeyZeroIsReplacedAndFreedAgain|install\.package_builds_outside_programs|Spawn\.ThousandThreadsLeaveNoMappingsOrDescriptorsBehind)$' "$@"

@@ -7,4 +7,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUON_BUILD_DIR:-$root/build}
 bash "$root/scripts/install-deps.sh" fuzz
 bash "$root/scripts/build.sh"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+ctest --test-dir "$build" --output-on-failure -j "$(bash "$root/scripts/jobs.sh")" --timeout 300

@@ -24,7 +24,7 @@
 #   - unit: Copy.KernelFacilitiesRefusedBySandboxAreProbedOnceAndFallenBackFrom probes the
 #     copy call with invalid descriptors behind a filter that refuses it, but valgrind
 #     answers a call on an invalid descriptor itself (EBADF) without asking the kernel,
-#     so the probe cannot see the refusal; FeatureCache.AgreesWithTheKernel compares the
+#     so the probe cannot see the refusal; FeatureCache.DetectsWhatTheKernelLists compares the
 #     processor's features with the kernel's list, and valgrind's virtual processor
 #     reports its own.
 # Expected leaks are listed by name, with the reason, in tests/valgrind/memcheck.supp.
@@ -49,7 +49,7 @@ memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
 status=0
 echo "valgrind: unit tests"
 "${memcheck[@]}" "$build/tests/quon_unit_tests" --gtest_brief=1 \
-  --gtest_filter="$filter:-Copy.KernelFacilitiesRefusedBySandboxAreProbedOnceAndFallenBackFrom:FeatureCache.AgreesWithTheKernel" \
+  --gtest_filter="$filter:-Copy.KernelFacilitiesRefusedBySandboxAreProbedOnceAndFallenBackFrom:FeatureCache.DetectsWhatTheKernelLists" \
   || status=1
 echo "valgrind: process tests (and the programs they start)"
 "${memcheck[@]}" "$build/tests/quon_process_tests" --gtest_brief=1 \

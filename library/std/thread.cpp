@@ -20,6 +20,8 @@ namespace quon::std::thread {
 namespace {
 
 constexpr i32 EINTR_CODE = 4;
+// The published file of the sleeps' assertions (the thread module of the OS layer).
+constexpr char SLEEP_FILE[] = "library/std/src/sys/thread/unix";
 constexpr core::fmt::format_args::Literal TIMESPEC_IN_RANGE{
     "timespec is in range,\n                         clockid is valid and kernel should support it"};
 
@@ -63,7 +65,7 @@ void sleep(core::time::Duration d) {
     if (err == 0) {
       nanos = 0;
     } else {
-      if (err != EINTR_CODE) errno_not_eintr(err, QUON_HERE);
+      if (err != EINTR_CODE) errno_not_eintr(err, QUON_HERE_IN(SLEEP_FILE));
       secs += u64(round);
     }
   }
@@ -81,7 +83,7 @@ void sleep_until(time::Instant deadline) {
       core::fmt::format_args::Args<TIMESPEC_IN_RANGE> m;
       core::panicking::assert_failed<i32, i32, core::fmt::num::display_i32,
                                      core::fmt::num::display_i32>(
-          core::panicking::AssertKind::Eq, r, EINTR_CODE, m.get(), QUON_HERE);
+          core::panicking::AssertKind::Eq, r, EINTR_CODE, m.get(), QUON_HERE_IN(SLEEP_FILE));
     }
   }
   time::Instant now = time::Instant::now();

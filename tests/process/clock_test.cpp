@@ -30,7 +30,7 @@ TEST(ClockRead, FailurePanicsWithTheIoErrorInDebugForm) {
                                     .env = {{"QUON_BACKTRACE", "0"}}});
     EXPECT_TRUE(r.exited_with(101)) << r.describe() << r.err;
     EXPECT_EQ(r.out, "");
-    size_t at = r.err.find(") panicked at library/std/sys/pal/unix/time.cpp:");
+    size_t at = r.err.find(") panicked at library/std/src/sys/pal/unix/time:");
     ASSERT_NE(at, std::string::npos) << r.err;
     std::string message = r.err.substr(r.err.find(":\n", at) + 2);
     EXPECT_EQ(message, "called `Result::unwrap()` on an `Err` value: " + c.error + "\n" +

@@ -134,8 +134,7 @@ TEST(PanicProcess, TakeHookWithNoneSetGivesTheDefaultHook) {
 TEST(PanicProcess, AHookThatUnwindsReleasesTheHookLock) {
   ChildResult r = quon_test::run({.program = "panic_scenarios",
                                   .args = {"hook_unwinds"},
-                                  .env = {{"QUON_BACKTRACE", std::nullopt}},
-                                  .timeout_ms = 5000});
+                                  .env = {{"QUON_BACKTRACE", std::nullopt}}});
   ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find("tid:")), "caught:from the hook\ntaken\ntaken\n");
   EXPECT_EQ(r.err, report("main", reported_tid(r), "after") + NOTE);

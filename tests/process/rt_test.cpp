@@ -67,6 +67,7 @@ TEST(RtStartup, RecordsArgumentsAndMainThreadIdentity) {
 }
 
 TEST(RtStartup, ClosedStandardDescriptorsAreReopenedOnDevNull) {
+  if (std::string why = quon_test::proc_self_missing(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     std::vector<int> closed;
     std::string expected;  // report lines of fd_report
@@ -102,6 +103,7 @@ TEST(RtStartup, ClosedStandardDescriptorsAreReopenedOnDevNull) {
 }
 
 TEST(RtStartup, DescriptorLimitBelowThreeFallsBackToProbing) {
+  if (std::string why = quon_test::proc_self_missing(); !why.empty()) GTEST_SKIP() << why;
   // With an open-file limit of 2, poll on three records fails with EINVAL; start-up must
   // probe each descriptor instead of giving up.
   ChildSpec spec{.program = "fd_report", .env = {{"QUON_REPORT", "fd2"}}};
@@ -175,6 +177,9 @@ TEST(RtExit, PanicWhileDroppingMainsPayloadIsFatal) {
 TEST(RtExit, ExitFromAnotherThreadWinsOverMainReturning) {
   ChildResult r = quon_test::run({.program = "exit_thread"});
   EXPECT_TRUE(r.exited_with(7)) << r.describe() << r.err;
+  if (r.out.find("main:unknown\n") != std::string::npos)
+    GTEST_SKIP() << "this kernel does not show a thread's current system call "
+                    "(/proc/self/task/<tid>/syscall), which tells that main is parked";
   // The cleanup ran before glibc exit; main, returning meanwhile, was parked by the exit
   // guard; the handlers ran once, on the exiting thread only.
   EXPECT_EQ(r.out, "cleanup:done\nmain:parked\nhandler runs:1\n");

@@ -83,6 +83,7 @@ TEST(Spawn, StackSizesAsPassedToTheCLibrary) {
 }
 
 TEST(Spawn, KernelSeesTheNameCutTo15Bytes) {
+  if (std::string why = quon_test::proc_self_missing(); !why.empty()) GTEST_SKIP() << why;
   ChildResult r = run_spawn({"names"});
   ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
   // An unnamed thread keeps the name it got from its creator: the program's.
@@ -155,6 +156,7 @@ TEST(Spawn, ChildInheritsTheOutputCapture) {
 }
 
 TEST(Spawn, ThousandThreadsLeaveNoMappingsOrDescriptorsBehind) {
+  if (std::string why = quon_test::proc_self_missing(); !why.empty()) GTEST_SKIP() << why;
   // Each thread's alternate signal stack and its guard page are unmapped when it ends.
   ChildResult r = run_spawn({"churn", "1000"});
   ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;

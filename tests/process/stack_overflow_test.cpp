@@ -65,6 +65,7 @@ TEST(StackOverflow, DeathTable) {
 }
 
 TEST(StackOverflow, ThreadSetUpAndReleaseLeaveNothingBehind) {
+  if (std::string why = quon_test::proc_self_missing(); !why.empty()) GTEST_SKIP() << why;
   // Each thread's alternate stack (two mappings) and record are released when its handler
   // drops; the main thread's record stays.
   ChildResult r = run_case({"churn", "1000"});

@@ -1,6 +1,7 @@
 // The standard streams as a process sees them: what reaches descriptor 1 by each way out,
 // whole lines across threads, per-thread capture, closed and full descriptors.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
 #include <sstream>
@@ -79,6 +80,7 @@ TEST(StdioProcess, ClosedStdoutAcceptsEverything) {
 }
 
 TEST(StdioProcess, FullStdoutPanicsWithTheDeviceError) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here to fill standard output";
   ChildResult r = run_case({"full"});
   EXPECT_TRUE(r.exited_with(101)) << r.describe();
   EXPECT_NE(r.err.find("failed printing to stdout: No space left on device (os error 28)\n"), std::string::npos)

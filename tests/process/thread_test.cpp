@@ -40,6 +40,9 @@ TEST(ThreadNames, MainIsDerivedOthersAreUnnamed) {
 TEST(ThreadExit, GuardKeyZeroIsReplacedAndFreedAgain) {
   ChildResult r = quon_test::run({.program = "thread_exit", .args = {"key"}});
   EXPECT_TRUE(r.exited_with(0)) << r.describe() << r.err;
+  if (r.out.rfind("first free key ", 0) == 0)
+    GTEST_SKIP() << "key 0 was taken before the program ran (" << r.out.substr(0, r.out.size() - 1)
+                 << "), so the case of a guard key 0 cannot be set up";
   // The first key of the process is 0: a second one (1) is kept and 0 is given back.
   // The main thread's fallback list never runs (its exit does not pass the key).
   EXPECT_EQ(r.out, "kept 1, next 0\n");

@@ -255,4 +255,10 @@ ChildResult run(const ChildSpec& spec) {
   return r;
 }
 
+std::string proc_self_missing() {
+  for (const char* path : {"/proc/self/fd", "/proc/self/maps", "/proc/self/task"})
+    if (access(path, R_OK) != 0) return std::string("no readable ") + path + " on this machine";
+  return "";
+}
+
 }  // namespace quon_test

@@ -82,4 +82,9 @@ std::string program_path(const std::string& name);
 // pipe, exec) are reported as a child that exited with 127 and a message in `err`.
 ChildResult run(const ChildSpec& spec);
 
+// Why a program cannot report what the kernel shows of a process under /proc/self (its
+// descriptors, mappings, thread names), or empty when it can. Tests whose programs report
+// from there skip with this reason.
+std::string proc_self_missing();
+
 }  // namespace quon_test

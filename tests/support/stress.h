@@ -2,7 +2,8 @@
 // runs the body and, if it has not finished in time, prints which test hung and why that
 // matters, then ends the process with a failure status. `on_one_cpu` runs the body with
 // the calling thread (and so every thread it starts) pinned to one processor, where
-// interleavings come from preemption only and wake-up bugs show differently.
+// interleavings come from preemption only and wake-up bugs show differently. The watchdog
+// counts its own sleeps, so on a slow or loaded machine it waits longer, never shorter.
 //
 //   stress("mutex counts", [] { ...start threads, join them... });   // both ways
 #pragma once
@@ -38,15 +39,23 @@ void watchdog(const char* what, int seconds, F&& body) {
   dog.join();
 }
 
+// Where the affinity cannot be read or changed (a sandbox may refuse it), the pinned run is
+// left out, and said so.
 template <class F>
 void on_one_cpu(F&& body) {
   cpu_set_t old_set, one;
-  ASSERT_EQ(sched_getaffinity(0, sizeof old_set, &old_set), 0);
+  if (sched_getaffinity(0, sizeof old_set, &old_set) != 0) {
+    printf("the run on one processor is left out: the affinity mask cannot be read here\n");
+    return;
+  }
   int cpu = 0;
   while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &old_set)) ++cpu;
   CPU_ZERO(&one);
   CPU_SET(cpu, &one);
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  if (sched_setaffinity(0, sizeof one, &one) != 0) {
+    printf("the run on one processor is left out: this machine refuses to pin a thread\n");
+    return;
+  }
   body();
   sched_setaffinity(0, sizeof old_set, &old_set);
 }

@@ -1,8 +1,11 @@
 // `Location`: the source position a panic reports, fixed at compile time.
 //
 // Panicking functions that track their caller receive the caller's `Location`; library
-// code that panics on its own behalf names its own with `QUON_HERE`. Its Display is
-// "file:line:col" (`location::display_location`).
+// code that panics on its own behalf names its own with `QUON_HERE`. A panic whose place
+// is part of the interface (programs may match its whole report) names that place instead:
+// a `constexpr Location` beside the panic with the file, line and column as published, or,
+// where only the file is published, `QUON_HERE_IN(file)`. Its Display is "file:line:col"
+// (`location::display_location`).
 //
 //   core::panicking::panic("attempt to add with overflow"_s, QUON_HERE);
 #pragma once
@@ -49,9 +52,13 @@ using core::panic::Location;
 
 // A pointer to a static `Location` of this source line. The build maps source paths to
 // repository-relative ones ("library/core/...").
-#define QUON_HERE                                                                        \
+#define QUON_HERE QUON_HERE_IN(__FILE__)
+
+// The same for a panic whose file is published while its line and column are not: the
+// published file (a string literal), at this source line and column.
+#define QUON_HERE_IN(file)                                                               \
   ([]() -> const ::quon::core::panic::Location* {                                        \
     static constexpr ::quon::core::panic::Location loc{                                  \
-        ::quon::Str{__FILE__, sizeof(__FILE__) - 1}, __LINE__, QUON_COLUMN_};             \
+        ::quon::Str{file, sizeof(file) - 1}, __LINE__, QUON_COLUMN_};                     \
     return &loc;                                                                         \
   }())

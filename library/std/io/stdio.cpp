@@ -96,11 +96,16 @@ Result<Unit> ebadf_as_ok(Result<Unit> r) {
   return r;
 }
 
+// The published places of the two panics of this module.
+constexpr Str STDIO_FILE = Str::lit("library/std/src/io/stdio");
+constexpr Location PRINT_FAILED_AT{STDIO_FILE, 1165, 9};
+constexpr Location CAPTURE_DESTROYED_AT{STDIO_FILE, 1115, 34};
+
 [[noreturn, gnu::cold, gnu::noinline]] void print_failed(Str label, const Error& e) {
   core::fmt::format_args::Args<"failed printing to {}: {}"> m{
       core::fmt::format_args::arg(&label, core::fmt::display_str),
       core::fmt::format_args::arg(&e, error::display_error)};
-  core::panicking::panic_fmt(m.get(), QUON_HERE);
+  core::panicking::panic_fmt(m.get(), &PRINT_FAILED_AT);
 }
 
 core::fmt::Result debug_named(core::fmt::Formatter* f, Str name) {
@@ -286,7 +291,7 @@ core::Result<Option<LocalStream>, Unit> try_set_output_capture(Option<LocalStrea
 
 Option<LocalStream> set_output_capture(Option<LocalStream> sink) {
   core::Result<Option<LocalStream>, Unit> r = try_set_output_capture(static_cast<Option<LocalStream>&&>(sink));
-  if (r.is_err()) thread::local::panic_access_error(QUON_HERE);
+  if (r.is_err()) thread::local::panic_access_error(&CAPTURE_DESTROYED_AT);
   return static_cast<Option<LocalStream>&&>(r.value());
 }
 

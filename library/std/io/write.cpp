@@ -14,10 +14,16 @@ void write_beyond_buffer(usize n, usize len) {
   core::panicking::panic_fmt(m.get(), QUON_HERE);
 }
 
+namespace {
+// Where a formatter's error without an I/O error is reported: the I/O module's published
+// place.
+constexpr Location FORMATTER_ERROR_AT{Str::lit("library/std/src/io/mod"), 648, 17};
+}  // namespace
+
 void formatter_error_without_io_error() {
   core::panicking::panic(
       "a formatting trait implementation returned an error when the underlying stream did not"_s,
-      QUON_HERE);
+      &FORMATTER_ERROR_AT);
 }
 
 }  // namespace quon::std::io::write

@@ -6,7 +6,8 @@
 namespace quon::std::sync::reentrant_lock {
 
 void count_overflow() {
-  core::option::expect_failed("lock count overflow in reentrant mutex"_s, QUON_HERE);
+  core::option::expect_failed("lock count overflow in reentrant mutex"_s,
+                              QUON_HERE_IN("library/std/src/sync/reentrant_lock"));
 }
 
 }  // namespace quon::std::sync::reentrant_lock

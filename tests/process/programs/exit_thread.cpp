@@ -26,8 +26,9 @@ static std::atomic<int> handler_runs{0};
 // (looked up before the race starts).
 static const quon::std::sync::once::Once* cleanup = nullptr;
 
-// True once the main thread blocks in pause; gives up after about ten seconds.
-static bool main_parked_in_pause() {
+// "parked" once the main thread blocks in pause, "not parked" if it did not within about
+// ten seconds, "unknown" where the kernel does not show a thread's current system call.
+static const char* main_parked_in_pause() {
   char path[64], expected[16], seen[64];
   snprintf(path, sizeof path, "/proc/self/task/%d/syscall", int(getpid()));
   int prefix = snprintf(expected, sizeof expected, "%d ", int(SYS_pause));
@@ -35,17 +36,20 @@ static bool main_parked_in_pause() {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     ssize_t n = fd < 0 ? -1 : read(fd, seen, sizeof seen - 1);
     if (fd >= 0) close(fd);
-    if (n >= prefix && memcmp(seen, expected, size_t(prefix)) == 0) return true;
+    if (n <= 0) return "unknown";
+    if (n >= prefix && memcmp(seen, expected, size_t(prefix)) == 0) return "parked";
     usleep(1000);
   }
-  return false;
+  return "not parked";
 }
 
 static void at_exit() {
   handler_runs.fetch_add(1);
   prog::say(1, cleanup->is_completed() ? "cleanup:done\n" : "cleanup:pending\n");
   exiting.store(1);
-  prog::say(1, main_parked_in_pause() ? "main:parked\n" : "main:not parked\n");
+  prog::say(1, "main:");
+  prog::say(1, main_parked_in_pause());
+  prog::say(1, "\n");
   prog::say(1, "handler runs:");
   prog::say_num(1, handler_runs.load());
   prog::say(1, "\n");

@@ -28,6 +28,7 @@
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -113,6 +114,12 @@ static void stacks() {
   spawn_and_report(thr::Builder::new_(), nothing);
   setenv("QUON_MIN_STACK", "777777", 1);  // read once: no longer seen
   spawn_and_report(thr::Builder::new_(), nothing);
+  // Whether 3 GiB of address space is free depends on how this machine's kernel lays out a
+  // 32-bit process; a limit of 1 GiB on it makes the kernel refuse the stack everywhere.
+  rlimit as{};
+  getrlimit(RLIMIT_AS, &as);
+  as.rlim_cur = as.rlim_max < (rlim_t(1) << 30) ? as.rlim_max : rlim_t(1) << 30;
+  if (setrlimit(RLIMIT_AS, &as) != 0) prog::say(1, "setrlimit refused\n");
   spawn_and_report(thr::Builder::new_().stack_size(usize(3) << 30), nothing);
 }
 

@@ -7,7 +7,8 @@
 //   panic    a thread-local destructor panics: the process aborts.
 //   names    the main thread's and a pthread's handle names.
 //   key      the guard key in a process that has created no key before: reports the key
-//            kept and the next key the C library hands out.
+//            kept and the next key the C library hands out ("first free key <n>" instead
+//            when key 0 was taken before the program ran).
 #include <pthread.h>
 #include <string.h>
 
@@ -84,6 +85,18 @@ quon::i32 body() {
     pthread_join(t, nullptr);
     prog::say(1, "survived\n");
   } else if (strcmp(mode, "key") == 0) {
+    // Key 0 must still be free (something loaded before the program, a preloaded tool say,
+    // may have taken it): the C library hands out the lowest free key, and a deleted one
+    // is free again.
+    pthread_key_t probe;
+    pthread_key_create(&probe, nullptr);
+    if (probe != 0) {
+      prog::say(1, "first free key ");
+      prog::say_num(1, probe);
+      prog::say(1, "\n");
+      return 0;
+    }
+    pthread_key_delete(probe);
     register_fallback(const_cast<char*>("A"), letter);
     auto& key = quon_test::library_object<std::atomic<quon::u32>>(
         "_ZN4quon3std3sys13thread_local_5guard3key3KEYE");

@@ -35,8 +35,11 @@ Result<Unit> advanced(core::io::BorrowedCursor& cursor, ssize_t r) {
 }
 }  // namespace
 
+// Where wrapping -1 is reported: the descriptor module's published place.
+constexpr Location MINUS_ONE_AT{Str::lit("library/std/src/sys/fd/unix"), 694, 23};
+
 FileDesc FileDesc::from_raw_fd(i32 fd) {
-  if (fd == -1) core::panicking::panic("assertion failed: fd != -1"_s, QUON_HERE);
+  if (fd == -1) core::panicking::panic("assertion failed: fd != -1"_s, &MINUS_ONE_AT);
   return FileDesc(fd);
 }
 

@@ -48,9 +48,13 @@ FdMeta fd_to_meta(i32 fd) {
   return FdMeta{FdMeta::Metadata, attr};
 }
 
+// Where a probe that should fail but succeeds is reported: the kernel copy's published place.
+constexpr Location PROBE_SUCCESS_AT{Str::lit("library/std/src/sys/pal/unix/kernel_copy"), 628, 22};
+
 u8 probe_copy_file_range_support() {
   ssize_t r = call_copy_file_range(-1, -1, 1);
-  if (r != -1) core::panicking::panic("unexpected copy_file_range probe success"_s, QUON_HERE);
+  if (r != -1)
+    core::panicking::panic("unexpected copy_file_range probe success"_s, &PROBE_SUCCESS_AT);
   return errno == EBADF ? AVAILABLE : UNAVAILABLE;
 }
 

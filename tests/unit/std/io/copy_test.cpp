@@ -3,6 +3,7 @@
 // sandbox refuses the kernel copy calls). Every case compares the bytes that arrive.
 #include "std/io/copy.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/audit.h>
@@ -10,6 +11,7 @@
 #include <linux/seccomp.h>
 #include <stddef.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,7 +167,7 @@ TEST(Copy, AppendOnlyTargetsAndProcSourcesFallBack) {
 
   // A /proc file reports size 0 and may give nothing to copy_file_range; it has data.
   int raw = open("/proc/version", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(raw, 0);
+  if (raw < 0) GTEST_SKIP() << "the /proc source case needs /proc/version, absent here";
   TestFile proc{FileDesc::from_raw_fd(raw)};
   ::std::string expected;
   {
@@ -247,12 +249,22 @@ TEST(Copy, KernelFacilitiesRefusedBySandboxAreProbedOnceAndFallenBackFrom) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10 || WEXITSTATUS(status) == 11)
+      GTEST_SKIP() << "this kernel or container does not let a process install a system-call "
+                      "filter, which the case needs";
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
 }
 
 TEST(Copy, ProbeTellsAMissingCallFromBadDescriptors) {
-  EXPECT_EQ(kc::probe_copy_file_range_support(), kc::AVAILABLE);
+  // Whether the call exists here is the kernel's (and a container's filter's) to say: asked
+  // directly, bad descriptors give EBADF only where it does.
+  errno = 0;
+  long r = syscall(SYS_copy_file_range, -1, nullptr, -1, nullptr, 1, 0u);
+  int kernel = errno;
+  ASSERT_EQ(r, -1);
+  EXPECT_EQ(kc::probe_copy_file_range_support(), kernel == EBADF ? kc::AVAILABLE : kc::UNAVAILABLE)
+      << "the kernel answered errno " << kernel;
 }
 
 TEST(CursorAndUtil, InMemoryReadersAndWriters) {

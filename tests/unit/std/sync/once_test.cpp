@@ -63,14 +63,10 @@ const std::atomic<quon::u32>& word(Once& once) {
   return reinterpret_cast<futex_once::Once&>(once).state_and_queued;
 }
 
-// True once a waiter has marked the word queued (it then sleeps or is about to); false if
-// none did within about ten seconds.
-bool until_queued(Once& once) {
-  for (int tries = 0; tries < 100000; ++tries) {
-    if ((word(once).load() & futex_once::QUEUED) != 0) return true;
-    usleep(100);
-  }
-  return false;
+// Returns once a waiter has marked the word queued (it then sleeps or is about to); a
+// waiter that never does is the stress watchdog's to report.
+void until_queued(Once& once) {
+  while ((word(once).load() & futex_once::QUEUED) == 0) usleep(100);
 }
 
 TEST(Once, WaitSleepsUntilSomeoneCompletes) {
@@ -81,7 +77,7 @@ TEST(Once, WaitSleepsUntilSomeoneCompletes) {
       once.wait();
       EXPECT_TRUE(done.load());
     });
-    EXPECT_TRUE(until_queued(once));
+    until_queued(once);
     EXPECT_EQ(word(once).load(), futex_once::INCOMPLETE | futex_once::QUEUED);
     once.call_once([&] { done.store(true); });
     waiter.join();
@@ -149,7 +145,7 @@ TEST(Once, WaitForceWaitsThroughPoisonForAForcedRun) {
       once.wait_force();
       EXPECT_TRUE(forced.load());
     });
-    EXPECT_TRUE(until_queued(once));
+    until_queued(once);
     EXPECT_EQ(word(once).load(), futex_once::POISONED | futex_once::QUEUED);
     once.call_once_force([&](const OnceState&) { forced.store(true); });
     waiter.join();

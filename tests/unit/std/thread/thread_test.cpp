@@ -2,9 +2,11 @@
 #include "std/thread/thread.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "core/fmt/write.h"
@@ -94,10 +96,9 @@ TEST(Park, TokenBeforeParkIsConsumedOnceAndZeroTimeoutLeavesEmpty) {
     Thread me = qthread::current::current();
     me.unpark();
     me.unpark();  // tokens do not accumulate
+    // Returns at once; a token that was not there would leave it asleep for good.
+    quon::test::watchdog("park with a token", 60, [] { qthread::park(); });
     auto t0 = std::chrono::steady_clock::now();
-    qthread::park();  // returns at once
-    EXPECT_LT(elapsed_ms(t0), 1000);
-    t0 = std::chrono::steady_clock::now();
     qthread::park_timeout(Duration::from_millis(30));  // no token left: waits
     EXPECT_GE(elapsed_ms(t0), 29);
     qthread::park_timeout(Duration::zero());
@@ -162,12 +163,20 @@ TEST(Park, PlainDataHandedOverByUnparkAndParkAlone) {
 }
 
 TEST(Sleep, ZeroAndDeadlinesInThePastReturnAtOnceOthersWaitLongEnough) {
+  // A deadline two minutes back: a wrong sign would sleep those two minutes, which the
+  // watchdog reports (rather than a bound on how fast this machine is). The monotonic clock
+  // starts near boot, so the deadline must not lie before its start.
+  timespec mono{};
+  clock_gettime(CLOCK_MONOTONIC, &mono);
+  quon::test::watchdog("sleeps that should not wait", 60, [&] {
+    qthread::sleep(Duration::zero());
+    if (mono.tv_sec > 130)
+      qthread::sleep_until(quon::std::time::Instant::now() - Duration::from_secs(120));
+  });
+  if (mono.tv_sec <= 130)
+    std::printf("a deadline in the past not tried: the monotonic clock is only %ld s old\n",
+                long(mono.tv_sec));
   auto t0 = std::chrono::steady_clock::now();
-  qthread::sleep(Duration::zero());
-  qthread::sleep_until(quon::std::time::Instant::now() - Duration::from_secs(5));
-  // A wrong sign would wait the five seconds; the bound leaves room for a loaded machine.
-  EXPECT_LT(elapsed_ms(t0), 2000);
-  t0 = std::chrono::steady_clock::now();
   qthread::sleep(Duration::from_millis(20));
   EXPECT_GE(elapsed_ms(t0), 19);
   t0 = std::chrono::steady_clock::now();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "alloc/borrow.h"
+#include "core/panic/location.h"
 #include "core/panicking.h"
 #include "std/io/error.h"
 #include "std/sys/exit_guard.h"
@@ -87,11 +88,14 @@ ErrorKind decode_error_kind(i32 code) {
   return k == UNNAMED ? ErrorKind::Uncategorized : ErrorKind(k);
 }
 
+// Where a failing text lookup is reported: the platform module's published place.
+constexpr Location STRERROR_FAILED_AT{Str::lit("library/std/src/sys/pal/unix/os"), 136, 13};
+
 alloc::string::String error_string(i32 code) {
   char buf[STRERROR_BUF] = {};
   // A positive status (unknown number, text cut short) still leaves usable text.
   if (__xpg_strerror_r(code, buf, sizeof buf) < 0) {
-    core::panicking::panic("strerror_r failure"_s, QUON_HERE);
+    core::panicking::panic("strerror_r failure"_s, &STRERROR_FAILED_AT);
   }
   Slice<const u8> text{reinterpret_cast<const u8*>(buf), ::strlen(buf)};
   return alloc::string::String::from_utf8_lossy(text).into_owned();

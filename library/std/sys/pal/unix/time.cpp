@@ -58,13 +58,21 @@ constexpr core::fmt::FmtVTable IO_ERROR_DEBUG{core::dynamic::header_of<IoError>(
                location);
 }
 
+// The published places of a failed read and of nanoseconds out of range, for each entry.
+constexpr Str TIME_FILE = Str::lit("library/std/src/sys/pal/unix/time");
+constexpr Location READ64_FAILED_AT{TIME_FILE, 124, 72};
+constexpr Location NANOS64_INVALID_AT{TIME_FILE, 126, 73};
+constexpr Location READ32_FAILED_AT{TIME_FILE, 131, 68};
+constexpr Location NANOS32_INVALID_AT{TIME_FILE, 133, 58};
+
 }  // namespace
 
 // Where the C library lacks the 64-bit entry: the 32-bit one, its seconds sign-extended.
 [[gnu::noinline]] static Timespec now_32(i32 clock) {
   struct timespec t{};
-  if (::clock_gettime(clock, &t) != 0) clock_failed(IoError::from_raw_os_error(errno), QUON_HERE);
-  if (u32(t.tv_nsec) >= core::time::NANOS_PER_SEC) invalid_timestamp(QUON_HERE);
+  if (::clock_gettime(clock, &t) != 0)
+    clock_failed(IoError::from_raw_os_error(errno), &READ32_FAILED_AT);
+  if (u32(t.tv_nsec) >= core::time::NANOS_PER_SEC) invalid_timestamp(&NANOS32_INVALID_AT);
   return Timespec{i64(t.tv_sec), u32(t.tv_nsec)};
 }
 
@@ -75,8 +83,8 @@ Timespec Timespec::now(i32 clock) {
   if (__builtin_expect(clock_gettime64_entry == nullptr, 0)) return now_32(clock);
   Timespec64 t;
   if (clock_gettime64_entry(clock, &t) != 0)
-    clock_failed(IoError::from_raw_os_error(errno), QUON_HERE);
-  if (u32(t.tv_nsec) >= core::time::NANOS_PER_SEC) invalid_timestamp(QUON_HERE);
+    clock_failed(IoError::from_raw_os_error(errno), &READ64_FAILED_AT);
+  if (u32(t.tv_nsec) >= core::time::NANOS_PER_SEC) invalid_timestamp(&NANOS64_INVALID_AT);
   // The C library stores the seconds as two 32-bit halves; one 64-bit load of them cannot
   // take its value from those stores and waits until they reach the cache, which costs
   // about a fifth of the whole read. Two 32-bit loads are forwarded at once.

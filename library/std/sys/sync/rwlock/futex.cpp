@@ -40,7 +40,8 @@ void RwLock::read_contended() {
       }
       continue;
     }
-    if (has_reached_max_readers(s)) core::panicking::panic(TOO_MANY_READERS, QUON_HERE);
+    if (has_reached_max_readers(s))
+      core::panicking::panic(TOO_MANY_READERS, QUON_HERE_IN("library/std/src/sys/sync/rwlock/futex"));
     if (!has_readers_waiting(s)) {
       if (!state.compare_exchange_weak(s, s | READERS_WAITING, ::std::memory_order_relaxed,
                                        ::std::memory_order_relaxed))

@@ -19,6 +19,7 @@ TEST(Args, InitialiserArrayCapturedTheArguments) {
   EXPECT_EQ(argv[argc], nullptr);
   // The kernel's record of this process's argument vector starts with the same bytes.
   std::ifstream f("/proc/self/cmdline", std::ios::binary);
+  if (!f) GTEST_SKIP() << "no /proc/self/cmdline to compare the arguments with";
   std::string cmdline((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   std::string first = cmdline.substr(0, cmdline.find('\0'));
   EXPECT_STREQ(reinterpret_cast<const char*>(argv[0]), first.c_str());

@@ -120,7 +120,9 @@ TEST(FileDesc, BrokenPipeAndFullDevice) {
   ASSERT_TRUE(w.is_err());
   EXPECT_EQ(w.err().kind(), io::ErrorKind::BrokenPipe);
 
-  FileDesc full = FileDesc::from_raw_fd(open("/dev/full", O_WRONLY | O_CLOEXEC));
+  int raw_full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (raw_full < 0) GTEST_SKIP() << "no /dev/full here for the full-device case";
+  FileDesc full = FileDesc::from_raw_fd(raw_full);
   io::Result<quon::Unit> f = io::write::write_all(full, bytes("x"));
   ASSERT_TRUE(f.is_err());
   EXPECT_EQ(f.err().kind(), io::ErrorKind::StorageFull);
