@@ -13,7 +13,12 @@ namespace quon::std::sys::env::unix {
 using alloc::vec::Vec;
 using internal::small_c_string::run_with_cstr;
 
+namespace {
+// The process-wide environment lock.
 constinit sync::rwlock::futex::RwLock ENV_LOCK;
+}  // namespace
+
+EnvReadGuard env_read_lock() { return EnvReadGuard{ENV_LOCK}; }
 
 namespace {
 

@@ -23,11 +23,10 @@
 
 namespace quon::std::sys::env::unix {
 
-// The process-wide environment lock.
-extern constinit sync::rwlock::futex::RwLock ENV_LOCK;
-
 using EnvReadGuard = sync::rwlock::futex::RwLock::ReadGuard;
-inline EnvReadGuard env_read_lock() { return EnvReadGuard{ENV_LOCK}; }
+// The read side of the process-wide environment lock, held until the guard goes out of
+// scope. Out of line: the lock itself is the library's alone.
+EnvReadGuard env_read_lock();
 
 void inspect_var(const char* key, void (*inspect)(void* ctx, const char* value), void* ctx);
 
