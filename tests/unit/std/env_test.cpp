@@ -5,6 +5,7 @@
 
 #include <pwd.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,11 +28,14 @@ using quon::u8;
 
 namespace {
 
+// Views of the caller's bytes: a literal, or a string that outlives the view.
 Slice<const u8> bytes(const std::string& s) {
   return Slice<const u8>{reinterpret_cast<const u8*>(s.data()), s.size()};
 }
+Slice<const u8> bytes(const char* s) { return Slice<const u8>{reinterpret_cast<const u8*>(s), strlen(s)}; }
 std::string str(Slice<const u8> b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len); }
 OsStr os(const std::string& s) { return OsStr::from_bytes(bytes(s)); }
+OsStr os(const char* s) { return OsStr::from_bytes(bytes(s)); }
 
 template <class T>
 std::string show(quon_test::FormatFn fn, const T* value) {
