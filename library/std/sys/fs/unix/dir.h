@@ -1,0 +1,94 @@
+// Directory streams: `ReadDir` lists a directory's entries ("." and ".." left out), each a
+// `DirEntry` with its name, inode number and the type byte the directory reported.
+//
+// The stream (a C-library `DIR`) and the path it was opened with sit in one shared,
+// atomically counted `InnerReadDir`: every entry keeps it alive, so an entry can still
+// query its metadata relative to the directory after the listing moved on, and the
+// stream is closed when the last of them goes. A failing `closedir` other than EINTR is
+// a broken promise of the kernel and panics.
+//
+//   io::Result<ReadDir> d = ReadDir::open(path_bytes);
+//   while (auto e = d.value().next()) { if (e->is_ok()) use(e->value().name_bytes()); }
+#pragma once
+
+#include "alloc/ffi/c_str.h"
+#include "alloc/sync.h"
+#include "alloc/vec.h"
+#include "core/option.h"
+#include "core/result.h"
+#include "core/types.h"
+#include "std/io/error.h"
+#include "std/sys/fs/unix.h"
+
+namespace quon::std::sys::fs::unix::dir {
+
+// The type byte values a directory entry may carry.
+inline constexpr u8 DT_UNKNOWN_ = 0;
+inline constexpr u8 DT_FIFO_ = 1;
+inline constexpr u8 DT_CHR_ = 2;
+inline constexpr u8 DT_DIR_ = 4;
+inline constexpr u8 DT_BLK_ = 6;
+inline constexpr u8 DT_REG_ = 8;
+inline constexpr u8 DT_LNK_ = 10;
+inline constexpr u8 DT_SOCK_ = 12;
+
+// The type bits a type byte stands for, or none (unknown or unexpected: ask the file
+// system).
+Option<u32> mode_of_d_type(u8 d_type);
+
+struct InnerReadDir {
+  void* dirp;  // the C library's DIR
+  alloc::vec::Vec<u8> root;
+
+  InnerReadDir(void* d, alloc::vec::Vec<u8> r) : dirp(d), root(static_cast<alloc::vec::Vec<u8>&&>(r)) {}
+  InnerReadDir(InnerReadDir&& o) noexcept : dirp(o.dirp), root(static_cast<alloc::vec::Vec<u8>&&>(o.root)) {
+    o.dirp = nullptr;
+  }
+  InnerReadDir(const InnerReadDir&) = delete;
+  ~InnerReadDir() noexcept(false);
+};
+
+class DirEntry {
+ public:
+  DirEntry(alloc::sync::Arc<InnerReadDir> dir, alloc::ffi::c_str::CString name, u64 ino, u8 d_type)
+      : dir_(static_cast<alloc::sync::Arc<InnerReadDir>&&>(dir)),
+        name_(static_cast<alloc::ffi::c_str::CString&&>(name)),
+        ino_(ino),
+        d_type_(d_type) {}
+
+  Slice<const u8> name_bytes() const { return name_.as_bytes(); }
+  const char* name_cstr() const { return name_.as_ptr(); }
+  const alloc::vec::Vec<u8>& root() const { return dir_->root; }
+  u64 ino() const { return ino_; }
+  u8 d_type() const { return d_type_; }
+
+  // The entry itself (a link is not followed), relative to the open directory.
+  std::io::Result<FileAttr> metadata() const;
+  // From the type byte, else as `metadata`.
+  std::io::Result<FileType> file_type() const;
+
+ private:
+  alloc::sync::Arc<InnerReadDir> dir_;
+  alloc::ffi::c_str::CString name_;
+  u64 ino_;
+  u8 d_type_;
+};
+
+class ReadDir {
+ public:
+  static std::io::Result<ReadDir> open(Bytes path);
+  // The next entry, an error (reported once, then the end), or none at the end.
+  Option<std::io::Result<DirEntry>> next();
+  const alloc::vec::Vec<u8>& root() const { return inner_->root; }
+
+ private:
+  explicit ReadDir(alloc::sync::Arc<InnerReadDir> inner)
+      : inner_(static_cast<alloc::sync::Arc<InnerReadDir>&&>(inner)) {}
+  alloc::sync::Arc<InnerReadDir> inner_;
+  bool end_of_stream_ = false;
+};
+
+// Closes a stream; the panic of a failure other than EINTR.
+void close_dir(void* dirp);
+
+}  // namespace quon::std::sys::fs::unix::dir
