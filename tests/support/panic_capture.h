@@ -41,6 +41,7 @@ struct HookRecord {
   ::std::string text;
   ::std::string file;
   u32 line = 0;
+  u32 col = 0;
   bool can_unwind = false;
   bool force_no_backtrace = false;
 };
@@ -58,6 +59,7 @@ class PanicCapture {
       r->text.assign(t.ptr, t.len);
       r->file.assign(info->location->file.ptr, info->location->file.len);
       r->line = info->location->line;
+      r->col = info->location->col;
       r->can_unwind = info->can_unwind;
       r->force_no_backtrace = info->force_no_backtrace;
     }));

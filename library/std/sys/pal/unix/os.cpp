@@ -94,4 +94,21 @@ alloc::string::String error_string(i32 code) {
   return alloc::string::String::from_utf8_lossy(text).into_owned();
 }
 
+std::io::Result<alloc::vec::Vec<u8>> getcwd() {
+  alloc::vec::Vec<u8> buf = alloc::vec::Vec<u8>::with_capacity(512);
+  for (;;) {
+    char* p = reinterpret_cast<char*>(buf.as_mut_ptr());
+    if (::getcwd(p, buf.capacity()) != nullptr) {
+      buf.set_len(::strlen(p));
+      buf.shrink_to_fit();
+      return Ok(::std::move(buf));
+    }
+    std::io::Error e = std::io::Error::last_os_error();
+    Option<i32> code = e.raw_os_error();
+    if (!code || *code != ERANGE) return Err(::std::move(e));
+    // Growing by one byte past the whole capacity doubles it.
+    buf.reserve(buf.capacity() + 1);
+  }
+}
+
 }  // namespace quon::std::sys::pal::unix::os

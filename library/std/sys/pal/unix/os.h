@@ -10,17 +10,25 @@
 // into an `io::ErrorKind`) and `error_string` (the system's text for a number, looked up
 // only when an error is printed).
 //
+// `getcwd` reads the current directory's bytes, starting with 512 bytes of room and doubling
+// it for as long as the call reports ERANGE; any other failure is returned.
+//
 //   std::sys::pal::unix::os::exit(0);
 //   void* me = std::sys::pal::unix::os::errno_location();
 //   String text = std::sys::pal::unix::os::error_string(2);   // "No such file or directory"
 #pragma once
 
 #include "alloc/string.h"
+#include "alloc/vec.h"
 #include "core/export.h"
+#include "core/result.h"
 #include "core/types.h"
 
+// The I/O error header includes this one, so its types are only declared here; callers of
+// `getcwd` include std/io/error.h.
 namespace quon::std::io::error {
 enum class ErrorKind : u8;
+class Error;
 }
 
 namespace quon::std::sys::pal::unix::os {
@@ -40,5 +48,7 @@ std::io::error::ErrorKind decode_error_kind(i32 code);
 // The system's text for an errno value (lossily decoded). Panics with "strerror_r
 // failure" only when the lookup itself reports failure.
 ::quon::alloc::string::String error_string(i32 code);
+
+core::result::Result<::quon::alloc::vec::Vec<u8>, std::io::error::Error> getcwd();
 
 }  // namespace quon::std::sys::pal::unix::os
