@@ -322,6 +322,9 @@ io::Result<u64> copy(Path from, Path to) {
 
 // ---- directories ----
 
+DirEntry::~DirEntry() = default;
+ReadDir::~ReadDir() = default;
+
 PathBuf DirEntry::path() const {
   PathBuf p = path_buf_of(inner_.root().as_slice());
   p.push(Path(inner_.name_bytes()));

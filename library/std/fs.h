@@ -251,6 +251,9 @@ QUON_EXPORT io::Result<u64> copy(Path from, Path to);
 class QUON_EXPORT DirEntry {
  public:
   explicit DirEntry(sysfs::dir::DirEntry e) : inner_(static_cast<sysfs::dir::DirEntry&&>(e)) {}
+  DirEntry(DirEntry&&) = default;
+  // Out of line: the last holder of the directory stream closes it inside the library.
+  ~DirEntry();
   // The directory given to `read_dir` joined with the name.
   PathBuf path() const;
   ffi::os_str::OsString file_name() const;
@@ -268,6 +271,8 @@ class QUON_EXPORT DirEntry {
 class QUON_EXPORT ReadDir {
  public:
   explicit ReadDir(sysfs::dir::ReadDir r) : inner_(static_cast<sysfs::dir::ReadDir&&>(r)) {}
+  ReadDir(ReadDir&&) = default;
+  ~ReadDir();
   Option<io::Result<DirEntry>> next();
   Path root() const { return Path(inner_.root().as_slice()); }
 

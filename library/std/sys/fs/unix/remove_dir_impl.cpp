@@ -37,6 +37,14 @@ int open_at(int parent, const char* name) {
 
 Error os(int code) { return Error::from_raw_os_error(code); }
 
+// A copy of a NUL-terminated name (which has no NUL inside).
+alloc::ffi::c_str::CString owned_name(const char* name) {
+  usize len = __builtin_strlen(name);
+  alloc::vec::Vec<u8> bytes = alloc::vec::Vec<u8>::with_capacity(len + 1);
+  bytes.extend_from_slice(Slice<const u8>{reinterpret_cast<const u8*>(name), len + 1});
+  return alloc::ffi::c_str::CString::from_vec_with_nul_unchecked(static_cast<alloc::vec::Vec<u8>&&>(bytes));
+}
+
 class Walk {
  public:
   explicit Walk(const char* top) : top_(top) {}
@@ -141,12 +149,7 @@ Result<Unit> Walk::handle_entry(int dirfd, const char* name, u8 d_type) {
       fd = open_at(dirfd, name);
       if (fd != -1 || (errno != EMFILE && errno != ENFILE) || !close_lowest()) break;
     }
-    if (fd != -1) {
-      usize len = __builtin_strlen(name);
-      alloc::vec::Vec<u8> bytes = alloc::vec::Vec<u8>::with_capacity(len + 1);
-      bytes.extend_from_slice(Slice<const u8>{reinterpret_cast<const u8*>(name), len + 1});
-      return push(fd, alloc::ffi::c_str::CString::from_vec_with_nul_unchecked(static_cast<alloc::vec::Vec<u8>&&>(bytes)));
-    }
+    if (fd != -1) return push(fd, owned_name(name));
     int e = errno;
     if (e == ENOENT) return Ok();
     // Not a directory after all, or a link put in its place: the entry itself goes.
@@ -159,10 +162,7 @@ Result<Unit> Walk::handle_entry(int dirfd, const char* name, u8 d_type) {
 Result<Unit> Walk::run() {
   int fd = open_at(AT_FDCWD, top_);
   if (fd == -1) return Err(os(errno));
-  if (auto r = push(fd, alloc::ffi::c_str::CString::from_vec_with_nul_unchecked(
-                            alloc::vec::Vec<u8>::with_capacity(0)));
-      r.is_err())
-    return r;
+  if (auto r = push(fd, owned_name("")); r.is_err()) return r;
   while (frames_.len() != 0) {
     usize top = frames_.len() - 1;
     DIR* d = frames_[top].dir;
