@@ -109,6 +109,13 @@ io::Result<bool> exists(Path path) {
 // ---- opening ----
 
 io::Result<File> OpenOptions::open(Path path) const {
+  // A combination that cannot be opened is refused before any call, as an error whose
+  // payload is the text.
+  if (auto flags = inner_.open_flags(); flags.is_err()) {
+    const io::SimpleMessage* m = flags.err().simple_message();
+    if (m != nullptr) return Err(Error::new_(m->kind, m->message));
+    return Err(static_cast<Error&&>(flags.err()));
+  }
   auto f = sysfs::File::open(path.as_bytes(), inner_);
   if (f.is_err()) return Err(static_cast<Error&&>(f.err()));
   return Ok(File::from_inner(static_cast<sysfs::File&&>(f.value())));

@@ -209,8 +209,8 @@ constexpr std::io::SimpleMessage CREATE_NEEDS_WRITE{
     Str::lit("creating or truncating a file requires write or append access"),
     std::io::ErrorKind::InvalidInput};
 
-// Both are text payloads of `InvalidInput` errors.
-[[gnu::cold]] Error invalid(const std::io::SimpleMessage& m) { return Error::new_(m.kind, m.message); }
+// Fixed errors here; the std layer hands them to the caller as text payloads.
+[[gnu::cold]] Error invalid(const std::io::SimpleMessage& m) { return Error::from_static(&m); }
 }  // namespace
 
 Result<i32> OpenOptions::get_access_mode() const {

@@ -94,15 +94,19 @@ TEST(OpenOptions, EveryCombinationGivesItsFlagsOrItsError) {
     Row row = expected(bits);
     SCOPED_TRACE(name_of(row));
     auto flags = options_of(row).as_inner().open_flags();
+    // Opening a name in a folder that does not exist: an accepted combination reaches
+    // the kernel (ENOENT), a refused one never does (a text payload, no OS error).
+    auto opened = options_of(row).open(P("/nonexistent-quon-folder/f"));
+    ASSERT_TRUE(opened.is_err());
     if (row.error != nullptr) {
       ASSERT_TRUE(flags.is_err());
-      EXPECT_EQ(flags.err().kind(), quon::std::io::ErrorKind::InvalidInput);
-      EXPECT_EQ(fs_test::display(flags.err()), row.error);
-      // The refusal is a text payload, not an OS error: nothing was called.
-      EXPECT_EQ(flags.err().tag(), quon::std::io::Error::Tag::Custom);
+      EXPECT_EQ(opened.err().kind(), quon::std::io::ErrorKind::InvalidInput);
+      EXPECT_EQ(fs_test::display(opened.err()), row.error);
+      EXPECT_EQ(opened.err().tag(), quon::std::io::Error::Tag::Custom);
     } else {
       ASSERT_TRUE(flags.is_ok());
       EXPECT_EQ(flags.value(), row.flags);
+      EXPECT_EQ(opened.err().raw_os_error().unwrap_or(0), ENOENT);
     }
   }
 }

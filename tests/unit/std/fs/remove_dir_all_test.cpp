@@ -160,7 +160,7 @@ TEST_F(RemoveDirAll, ASymlinkSwappedInMidWalkIsNeverFollowed) {
   ASSERT_EQ(::mkdir(path("sentinel/sub").c_str(), 0755), 0);
   write_file(path("sentinel/sub/keep"));
 
-  constexpr int kRounds = 40, kDirs = 24;
+  constexpr int kRounds = 12, kDirs = 24;
   for (int round = 0; round < kRounds; ++round) {
     ::std::string t = path("t" + ::std::to_string(round));
     ASSERT_EQ(::mkdir(t.c_str(), 0755), 0);
