@@ -64,10 +64,26 @@ struct Component {
 
   // The string form: "/", ".", "..", or the bytes of a `Normal`.
   QUON_EXPORT OsStr as_os_str() const;
-  QUON_EXPORT bool operator==(const Component& o) const;
+  bool operator==(const Component& o) const {
+    if (kind != o.kind) return false;
+    return kind != ComponentKind::Normal ||
+           (normal.len == o.normal.len && __builtin_memcmp(normal.ptr, o.normal.ptr, normal.len) == 0);
+  }
   // Comparison order: by kind, then `Normal` bytes lexicographically (-1, 0, 1).
   QUON_EXPORT i8 cmp(const Component& o) const;
 };
+
+namespace detail {
+// A body piece: nothing for an empty piece (repeated separators) and for ".".
+inline Option<Component> classify_piece(Slice<const u8> piece) {
+  if (piece.len == 0) return None;
+  if (piece.ptr[0] == '.') {
+    if (piece.len == 1) return None;
+    if (piece.len == 2 && piece.ptr[1] == '.') return Component::parent_dir();
+  }
+  return Component::normal_of(piece);
+}
+}  // namespace detail
 
 // The components of a path, from either end. Forward and backward iteration are mirror
 // images; the two ends may be mixed and never yield a component twice.
@@ -77,8 +93,48 @@ class Components {
       : path_(path), has_physical_root_(path.len != 0 && path.ptr[0] == '/'),
         front_(State::Prefix), back_(State::Body) {}
 
-  QUON_EXPORT Option<Component> next();
-  QUON_EXPORT Option<Component> next_back();
+  // The body pieces are read inline; the start of the path and the ends' meeting go
+  // through the whole state machine out of line.
+  Option<Component> next() {
+    if (front_ != State::Body || back_ != State::Body) return next_slow();
+    const u8* p = path_.ptr;
+    usize n = path_.len;
+    while (n != 0) {
+      usize i = 0;
+      while (i < n && p[i] != '/') ++i;
+      Option<Component> c = detail::classify_piece(Slice<const u8>{p, i});
+      usize taken = i < n ? i + 1 : i;
+      p += taken;
+      n -= taken;
+      if (c) {
+        path_ = Slice<const u8>{p, n};
+        return c;
+      }
+    }
+    path_ = Slice<const u8>{p, 0};
+    front_ = State::Done;
+    return None;
+  }
+  // From the back, the body ends where the start bytes that the front still owns begin.
+  Option<Component> next_back() {
+    if (back_ != State::Body || front_ == State::Done) return next_back_slow();
+    const u8* p = path_.ptr;
+    usize n = path_.len;
+    const usize start = front_ == State::Body ? 0 : len_before_body();
+    while (n > start) {
+      usize j = n;
+      while (j > start && p[j - 1] != '/') --j;
+      Option<Component> c = detail::classify_piece(Slice<const u8>{p + j, n - j});
+      n = j > start ? j - 1 : j;
+      if (c) {
+        path_.len = n;
+        return c;
+      }
+    }
+    path_.len = n;
+    back_ = State::StartDir;
+    return next_back_slow();
+  }
   // What is left, without the pieces that yield nothing (runs of separators, single dots)
   // at an end that is inside the body: it parses as exactly the components still to come,
   // and never ends with a separator unless it is the root.
@@ -95,14 +151,25 @@ class Components {
   friend i8 compare_components(Components, Components);
 
   bool finished() const { return front_ == State::Done || back_ == State::Done || front_ > back_; }
-  bool include_cur_dir() const;
-  usize len_before_body() const;
+  // A leading "." (alone or before a separator) of a relative path is a `CurDir`.
+  bool include_cur_dir() const {
+    return !has_physical_root_ && path_.len != 0 && path_.ptr[0] == '.' &&
+           (path_.len == 1 || path_.ptr[1] == '/');
+  }
+  // The start bytes (a root, or that leading ".") while the front has not passed them.
+  usize len_before_body() const {
+    if (front_ > State::StartDir) return 0;
+    return has_physical_root_ || include_cur_dir() ? 1 : 0;
+  }
   // The next body piece from the front/back: how many bytes it takes (with its separator)
   // and the component it is, if any.
   usize parse_next(Option<Component>* out) const;
   usize parse_next_back(Option<Component>* out) const;
   void trim_left();
   void trim_right();
+  // The whole state machine, for the ends outside the body.
+  QUON_EXPORT Option<Component> next_slow();
+  QUON_EXPORT Option<Component> next_back_slow();
 
   Slice<const u8> path_;
   bool has_physical_root_;
@@ -222,6 +289,24 @@ class QUON_EXPORT PathBuf {
   usize capacity() const { return inner_.capacity(); }
   void reserve(usize additional) { inner_.as_mut_vec().reserve(additional); }
   void clear() { inner_.as_mut_vec().clear(); }
+
+  // The queries of the path it holds (views into this buffer).
+  Components components() const { return as_path().components(); }
+  Iter iter() const { return as_path().iter(); }
+  Option<Path> parent() const { return as_path().parent(); }
+  Option<OsStr> file_name() const { return as_path().file_name(); }
+  Option<OsStr> file_stem() const { return as_path().file_stem(); }
+  Option<OsStr> extension() const { return as_path().extension(); }
+  Option<OsStr> file_prefix() const { return as_path().file_prefix(); }
+  bool has_root() const { return as_path().has_root(); }
+  bool is_absolute() const { return as_path().is_absolute(); }
+  bool is_relative() const { return as_path().is_relative(); }
+  bool starts_with(Path base) const { return as_path().starts_with(base); }
+  bool ends_with(Path child) const { return as_path().ends_with(child); }
+  core::result::Result<Path, StripPrefixError> strip_prefix(Path base) const { return as_path().strip_prefix(base); }
+  PathBuf join(Path p) const { return as_path().join(p); }
+  core::result::Result<Str, core::str::error::Utf8Error> to_str() const { return as_path().to_str(); }
+  Display display() const { return as_path().display(); }
 
   // Appends `p` with one separator between, or replaces everything when `p` is absolute.
   // Pushing an empty path adds a trailing separator to a path without one.

@@ -13,16 +13,6 @@ namespace {
 
 constexpr u8 SEP = '/';
 
-// A body piece: nothing for an empty piece (repeated separators) and for ".".
-Option<Component> classify(Slice<const u8> piece) {
-  if (piece.len == 0) return None;
-  if (piece.ptr[0] == '.') {
-    if (piece.len == 1) return None;
-    if (piece.len == 2 && piece.ptr[1] == '.') return Component::parent_dir();
-  }
-  return Component::normal_of(piece);
-}
-
 i8 compare_bytes(Slice<const u8> a, Slice<const u8> b) {
   usize n = a.len < b.len ? a.len : b.len;
   int c = n == 0 ? 0 : __builtin_memcmp(a.ptr, b.ptr, n);
@@ -46,28 +36,16 @@ OsStr Component::as_os_str() const {
   }
 }
 
-bool Component::operator==(const Component& o) const { return cmp(o) == 0; }
-
 i8 Component::cmp(const Component& o) const {
   if (kind != o.kind) return kind < o.kind ? -1 : 1;
   if (kind != ComponentKind::Normal) return 0;
   return compare_bytes(normal, o.normal);
 }
 
-bool Components::include_cur_dir() const {
-  if (has_physical_root_) return false;
-  return path_.len != 0 && path_.ptr[0] == '.' && (path_.len == 1 || path_.ptr[1] == SEP);
-}
-
-usize Components::len_before_body() const {
-  if (front_ > State::StartDir) return 0;
-  return has_physical_root_ ? 1 : include_cur_dir() ? 1 : 0;
-}
-
 usize Components::parse_next(Option<Component>* out) const {
   Option<usize> sep = core::slice::memchr::memchr(SEP, path_);
   usize piece = sep ? *sep : path_.len;
-  *out = classify(path_.sub(0, piece));
+  *out = detail::classify_piece(path_.sub(0, piece));
   return sep ? piece + 1 : piece;
 }
 
@@ -76,7 +54,7 @@ usize Components::parse_next_back(Option<Component>* out) const {
   Slice<const u8> body = path_.sub(start, path_.len);
   Option<usize> sep = core::slice::memchr::memrchr(SEP, body);
   usize from = sep ? *sep + 1 : 0;
-  *out = classify(body.sub(from, body.len));
+  *out = detail::classify_piece(body.sub(from, body.len));
   return sep ? body.len - *sep : body.len;
 }
 
@@ -98,7 +76,7 @@ void Components::trim_right() {
   }
 }
 
-Option<Component> Components::next() {
+Option<Component> Components::next_slow() {
   while (!finished()) {
     switch (front_) {
       case State::Prefix:
@@ -132,7 +110,7 @@ Option<Component> Components::next() {
   return None;
 }
 
-Option<Component> Components::next_back() {
+Option<Component> Components::next_back_slow() {
   while (!finished()) {
     switch (back_) {
       case State::Body:
