@@ -48,6 +48,11 @@ quon::std::io::Result<quon::Unit> unit(quon::std::io::Result<T> r) {
 TEST_F(Dirs, ListingGivesEveryEntryButDotAndDotDot) {
   touch("a");
   ASSERT_EQ(::mkdir(path("b").c_str(), 0755), 0);
+  // Names on both sides of the length an entry keeps inside itself.
+  const ::std::string n27(27, 'n'), n28(28, 'm'), n200(200, 'l');
+  touch(n27);
+  touch(n28);
+  touch(n200);
   auto rd = fs::read_dir(P(dir.root()));
   ASSERT_TRUE(rd.is_ok());
   EXPECT_EQ(render(rd.value(), fs::debug_read_dir), "\"" + dir.root() + "\"");
@@ -62,7 +67,8 @@ TEST_F(Dirs, ListingGivesEveryEntryButDotAndDotDot) {
     EXPECT_EQ(entry.ino(), quon::u64(st.st_ino));
     EXPECT_EQ(render(entry, fs::debug_dir_entry), "DirEntry(\"" + path(name) + "\")");
   }
-  EXPECT_EQ(seen, (::std::map<::std::string, ::std::string>{{"a", path("a")}, {"b", path("b")}}));
+  EXPECT_EQ(seen, (::std::map<::std::string, ::std::string>{
+                      {"a", path("a")}, {"b", path("b")}, {n27, path(n27)}, {n28, path(n28)}, {n200, path(n200)}}));
   EXPECT_TRUE(rd.value().next().is_none());  // the end stays the end
 
   // An entry outlives its listing and still answers relative to the directory.

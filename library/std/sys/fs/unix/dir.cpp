@@ -74,6 +74,10 @@ Result<ReadDir> ReadDir::open(Bytes path) {
   });
 }
 
+ReadDir::~ReadDir() {
+  if (reserved_ != 0) inner_.unreserve(reserved_);
+}
+
 Option<Result<DirEntry>> ReadDir::next() {
   if (end_of_stream_) return None;
   DIR* d = static_cast<DIR*>(inner_->dirp);
@@ -88,20 +92,34 @@ Option<Result<DirEntry>> ReadDir::next() {
     }
     const char* n = e->d_name;
     if (is_dot_or_dotdot(n)) continue;
-    usize len = __builtin_strlen(n);
-    alloc::vec::Vec<u8> bytes = alloc::vec::Vec<u8>::with_capacity(len + 1);
-    bytes.extend_from_slice(Slice<const u8>{reinterpret_cast<const u8*>(n), len + 1});
+    auto share = [this] {
+      if (reserved_ == 0) {
+        inner_.reserve(RESERVE_BATCH);
+        reserved_ = RESERVE_BATCH;
+      }
+      --reserved_;
+      return inner_.take_reserved();
+    };
     return Option<Result<DirEntry>>(Result<DirEntry>(
-        Ok(DirEntry(inner_.clone(),
-                    alloc::ffi::c_str::CString::from_vec_with_nul_unchecked(static_cast<alloc::vec::Vec<u8>&&>(bytes)),
-                    u64(e->d_ino), u8(e->d_type)))));
+        Ok(DirEntry(share(), EntryName(n, __builtin_strlen(n)), u64(e->d_ino), u8(e->d_type)))));
   }
 }
+
+EntryName::EntryName(const char* name, usize len) : len_(len) {
+  if (is_inline()) {
+    __builtin_memcpy(inline_, name, len + 1);
+  } else {
+    heap_ = static_cast<char*>(alloc::alloc::exchange_malloc(len + 1, 1));
+    __builtin_memcpy(heap_, name, len + 1);
+  }
+}
+
+void EntryName::free_heap() { __quon_dealloc(heap_, len_ + 1, 1); }
 
 Result<FileAttr> DirEntry::metadata() const {
   int fd = ::dirfd(static_cast<DIR*>(dir_->dirp));
   if (fd == -1) return Err(Error::last_os_error());
-  return fstatat_nofollow(fd, name_.as_ptr());
+  return fstatat_nofollow(fd, name_.c_str());
 }
 
 Result<FileType> DirEntry::file_type() const {

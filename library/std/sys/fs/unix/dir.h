@@ -48,16 +48,48 @@ struct InnerReadDir {
   ~InnerReadDir() noexcept(false);
 };
 
+// An entry's own NUL-terminated copy of its name: inside the entry when it is short (most
+// names are), in a heap block of exactly its length + 1 otherwise, so that listing a
+// directory of short names allocates nothing per entry.
+class EntryName {
+ public:
+  static constexpr usize INLINE_CAP = 28;  // bytes, the NUL included
+
+  EntryName(const char* name, usize len);
+  // The whole storage moves as one fixed-size block (the heap pointer with it).
+  EntryName(EntryName&& o) noexcept : len_(o.len_) {
+    __builtin_memcpy(inline_, o.inline_, INLINE_CAP);
+    o.len_ = 0;
+    o.inline_[0] = 0;
+  }
+  EntryName(const EntryName&) = delete;
+  ~EntryName() {
+    if (!is_inline()) free_heap();
+  }
+
+  const char* c_str() const { return is_inline() ? inline_ : heap_; }
+  Slice<const u8> bytes() const { return Slice<const u8>{reinterpret_cast<const u8*>(c_str()), len_}; }
+
+ private:
+  bool is_inline() const { return len_ < INLINE_CAP; }
+  void free_heap();
+  usize len_;
+  union {
+    char inline_[INLINE_CAP];
+    char* heap_;
+  };
+};
+
 class DirEntry {
  public:
-  DirEntry(alloc::sync::Arc<InnerReadDir> dir, alloc::ffi::c_str::CString name, u64 ino, u8 d_type)
+  DirEntry(alloc::sync::Arc<InnerReadDir> dir, EntryName name, u64 ino, u8 d_type)
       : dir_(static_cast<alloc::sync::Arc<InnerReadDir>&&>(dir)),
-        name_(static_cast<alloc::ffi::c_str::CString&&>(name)),
+        name_(static_cast<EntryName&&>(name)),
         ino_(ino),
         d_type_(d_type) {}
 
-  Slice<const u8> name_bytes() const { return name_.as_bytes(); }
-  const char* name_cstr() const { return name_.as_ptr(); }
+  Slice<const u8> name_bytes() const { return name_.bytes(); }
+  const char* name_cstr() const { return name_.c_str(); }
   const alloc::vec::Vec<u8>& root() const { return dir_->root; }
   u64 ino() const { return ino_; }
   u8 d_type() const { return d_type_; }
@@ -69,7 +101,7 @@ class DirEntry {
 
  private:
   alloc::sync::Arc<InnerReadDir> dir_;
-  alloc::ffi::c_str::CString name_;
+  EntryName name_;
   u64 ino_;
   u8 d_type_;
 };
@@ -77,14 +109,26 @@ class DirEntry {
 class ReadDir {
  public:
   static std::io::Result<ReadDir> open(Bytes path);
+  ReadDir(ReadDir&& o) noexcept
+      : inner_(static_cast<alloc::sync::Arc<InnerReadDir>&&>(o.inner_)),
+        reserved_(o.reserved_),
+        end_of_stream_(o.end_of_stream_) {
+    o.reserved_ = 0;
+  }
+  ReadDir(const ReadDir&) = delete;
+  ~ReadDir();
   // The next entry, an error (reported once, then the end), or none at the end.
   Option<std::io::Result<DirEntry>> next();
   const alloc::vec::Vec<u8>& root() const { return inner_->root; }
 
  private:
+  // Entries take their share of the stream from owners added in batches of this many.
+  static constexpr usize RESERVE_BATCH = 256;
+
   explicit ReadDir(alloc::sync::Arc<InnerReadDir> inner)
       : inner_(static_cast<alloc::sync::Arc<InnerReadDir>&&>(inner)) {}
   alloc::sync::Arc<InnerReadDir> inner_;
+  usize reserved_ = 0;  // owners added to the count and not yet handed to an entry
   bool end_of_stream_ = false;
 };
 
