@@ -128,36 +128,52 @@ Result<Timespec> timestamp(i64 sec, u32 nsec) {
   return r == -1 && errno == EFAULT;
 }
 
-Option<Result<FileAttr>> try_statx(i32 dirfd, const char* path, i32 flags) {
+i32 statx_into(i32 dirfd, const char* path, i32 flags, FileAttr* out) {
   u8 state = STATX_STATE.load(::std::memory_order_relaxed);
-  if (state == STATX_UNAVAILABLE) return None;
+  if (state == STATX_UNAVAILABLE) return STATX_FALLBACK;
   struct statx buf;
-  if (call_statx(dirfd, path, flags, STATX_ALL_BASIC_AND_BTIME, &buf) == 0) {
+  if (__builtin_expect(call_statx(dirfd, path, flags, STATX_ALL_BASIC_AND_BTIME, &buf) == 0, 1)) {
     if (state == STATX_UNKNOWN) STATX_STATE.store(STATX_PRESENT, ::std::memory_order_relaxed);
-    return Option<Result<FileAttr>>(Result<FileAttr>(Ok(from_statx(buf))));
+    *out = from_statx(buf);
+    return 0;
   }
   int e = errno;
-  if (state == STATX_PRESENT) return Option<Result<FileAttr>>(Result<FileAttr>(Err(Error::from_raw_os_error(e))));
+  if (state == STATX_PRESENT) return e;
   if (statx_probe_says_present()) {
     STATX_STATE.store(STATX_PRESENT, ::std::memory_order_relaxed);
-    return Option<Result<FileAttr>>(Result<FileAttr>(Err(Error::from_raw_os_error(e))));
+    return e;
   }
   STATX_STATE.store(STATX_UNAVAILABLE, ::std::memory_order_relaxed);
-  return None;
+  return STATX_FALLBACK;
 }
 
+Option<Result<FileAttr>> try_statx(i32 dirfd, const char* path, i32 flags) {
+  FileAttr a;
+  i32 r = statx_into(dirfd, path, flags, &a);
+  if (r == STATX_FALLBACK) return None;
+  if (r != 0) return Option<Result<FileAttr>>(Result<FileAttr>(Err(Error::from_raw_os_error(r))));
+  return Option<Result<FileAttr>>(Result<FileAttr>(Ok(a)));
+}
+
+namespace {
+// `statx`, else the given `stat64`-family call, into one result built once.
+template <class Fallback>
+Result<FileAttr> query(i32 dirfd, const char* path, i32 flags, Fallback fallback) {
+  Result<FileAttr> out(Ok(FileAttr{}));
+  i32 r = statx_into(dirfd, path, flags, &out.value());
+  if (__builtin_expect(r == 0, 1)) return out;
+  if (r != STATX_FALLBACK) return Err(Error::from_raw_os_error(r));
+  return fallback();
+}
+}  // namespace
+
 Result<FileAttr> stat(Bytes path) {
-  return run_path_with_cstr(path, [](const char* p) -> Result<FileAttr> {
-    if (auto r = try_statx(AT_FDCWD, p, 0); r.is_some()) return static_cast<Result<FileAttr>&&>(*r);
-    return stat64_c(p);
-  });
+  return run_path_with_cstr(path, [](const char* p) { return query(AT_FDCWD, p, 0, [&] { return stat64_c(p); }); });
 }
 
 Result<FileAttr> lstat(Bytes path) {
-  return run_path_with_cstr(path, [](const char* p) -> Result<FileAttr> {
-    if (auto r = try_statx(AT_FDCWD, p, AT_SYMLINK_NOFOLLOW); r.is_some())
-      return static_cast<Result<FileAttr>&&>(*r);
-    return lstat64_c(p);
+  return run_path_with_cstr(path, [](const char* p) {
+    return query(AT_FDCWD, p, AT_SYMLINK_NOFOLLOW, [&] { return lstat64_c(p); });
   });
 }
 
@@ -169,14 +185,11 @@ Result<FileAttr> fstat64_only(i32 fd) {
 }
 
 Result<FileAttr> fstat(i32 fd) {
-  if (auto r = try_statx(fd, "", AT_EMPTY_PATH); r.is_some()) return static_cast<Result<FileAttr>&&>(*r);
-  return fstat64_only(fd);
+  return query(fd, "", AT_EMPTY_PATH, [&] { return fstat64_only(fd); });
 }
 
 Result<FileAttr> fstatat_nofollow(i32 dirfd, const char* name) {
-  if (auto r = try_statx(dirfd, name, AT_SYMLINK_NOFOLLOW); r.is_some())
-    return static_cast<Result<FileAttr>&&>(*r);
-  return fstatat64_c(dirfd, name, AT_SYMLINK_NOFOLLOW);
+  return query(dirfd, name, AT_SYMLINK_NOFOLLOW, [&] { return fstatat64_c(dirfd, name, AT_SYMLINK_NOFOLLOW); });
 }
 
 // ---- times of a status answer ----

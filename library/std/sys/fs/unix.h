@@ -146,6 +146,9 @@ extern constinit ::std::atomic<u8> STATX_STATE;
 // the kernel (or C library) has no working `statx` and the caller must use the `stat64`
 // family.
 Option<std::io::Result<FileAttr>> try_statx(i32 dirfd, const char* path, i32 flags);
+// The same into `*out`: 0, the errno value of a failure, or `STATX_FALLBACK`.
+inline constexpr i32 STATX_FALLBACK = -1;
+i32 statx_into(i32 dirfd, const char* path, i32 flags, FileAttr* out);
 
 // Status of a path (following links), of a path itself, of an open descriptor, and of a
 // name relative to a directory descriptor without following a final link.
