@@ -78,8 +78,12 @@ class Arc {
     inner_ = nullptr;
     if (i == nullptr || i->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
     ::std::atomic_thread_fence(::std::memory_order_acquire);
+    // The block is freed even when the value's destructor panics.
+    struct FreeBlock {
+      Inner* block;
+      ~FreeBlock() { __quon_dealloc(block, sizeof(Inner), alignof(Inner)); }
+    } free_block{i};
     i->~Inner();
-    __quon_dealloc(i, sizeof(Inner), alignof(Inner));
   }
 
   Inner* inner_;

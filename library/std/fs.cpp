@@ -69,11 +69,13 @@ io::Result<Unit> set_permissions(Path path, Permissions perm) {
 }
 
 io::Result<Unit> set_permissions_nofollow(Path path, Permissions perm) {
-  // O_PATH cannot change modes; a read-only open of the object itself can, and needs only
-  // search access to its folder, which changing its mode needs anyway.
+  // A descriptor opened only as a path cannot change modes, so the object itself is opened
+  // for reading: without following a final link, and without blocking on a FIFO that has
+  // no writer. (A file its owner may not read cannot be opened this way; the plain
+  // `set_permissions` serves there.)
   sysfs::OpenOptions o;
   o.read = true;
-  o.custom_flags = 0400000 /* O_NOFOLLOW */;
+  o.custom_flags = sysfs::O_NOFOLLOW_ | sysfs::O_NONBLOCK_;
   auto f = sysfs::File::open(path.as_bytes(), o);
   if (f.is_err()) return Err(static_cast<Error&&>(f.err()));
   return f.value().set_permissions(perm.as_inner());
@@ -431,21 +433,14 @@ namespace {
 
 using core::fmt::debug_ref;
 
-core::fmt::Result debug_mode_word(const void* m, Formatter* f) {
-  return sysfs::debug_mode(*static_cast<const u32*>(m), f);
-}
-core::fmt::Result debug_file_permissions(const void* p, Formatter* f) {
-  return f->debug_struct_field1_finish(Str::lit("FilePermissions"), Str::lit("mode"),
-                                       debug_ref<debug_mode_word>(static_cast<const u32*>(p)));
-}
 core::fmt::Result debug_system_time_fn(const void* t, Formatter* f) { return time::debug_system_time(t, f); }
 core::fmt::Result debug_path_fn(const void* p, Formatter* f) { return path::debug_path(p, f); }
 
 }  // namespace
 
 core::fmt::Result debug_permissions(const void* p, Formatter* f) {
-  u32 mode = static_cast<const Permissions*>(p)->mode();
-  return f->debug_tuple_field1_finish(Str::lit("Permissions"), debug_ref<debug_file_permissions>(&mode));
+  sysfs::FilePermissions inner = static_cast<const Permissions*>(p)->as_inner();
+  return f->debug_tuple_field1_finish(Str::lit("Permissions"), debug_ref<sysfs::debug_file_permissions>(&inner));
 }
 
 core::fmt::Result debug_file_type(const void* t, Formatter* f) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 
+#include "core/fmt/builders.h"
 #include "std/io/error/const_error.h"
 #include "std/sys/internal/small_c_string.h"
 #include "std/sys/pal/unix/cvt.h"
@@ -38,6 +39,7 @@ static_assert(offsetof(struct stat64, st_ctim) == offsetof(Stat64, ctime_sec));
 static_assert(offsetof(struct stat64, st_ino) == offsetof(Stat64, st_ino));
 static_assert(sizeof(struct statx) == 256);
 static_assert(S_IFMT == S_IFMT_ && S_IFSOCK == S_IFSOCK_ && S_IFLNK == S_IFLNK_);
+static_assert(O_NOFOLLOW == O_NOFOLLOW_ && O_NONBLOCK == O_NONBLOCK_);
 
 namespace {
 
@@ -524,6 +526,22 @@ core::fmt::Result debug_mode(u32 mode, core::fmt::Formatter* f) {
     buf[n++] = ')';
   }
   return f->write_str(Str{buf, n});
+}
+
+namespace {
+core::fmt::Result debug_mode_word(const void* m, core::fmt::Formatter* f) {
+  return debug_mode(*static_cast<const u32*>(m), f);
+}
+}  // namespace
+
+core::fmt::Result debug_file_permissions(const void* p, core::fmt::Formatter* f) {
+  return f->debug_struct_field1_finish(Str::lit("FilePermissions"), Str::lit("mode"),
+                                       core::fmt::debug_ref<debug_mode_word>(&static_cast<const FilePermissions*>(p)->mode));
+}
+
+core::fmt::Result debug_file_type(const void* t, core::fmt::Formatter* f) {
+  return f->debug_struct_field1_finish(Str::lit("FileType"), Str::lit("mode"),
+                                       core::fmt::debug_ref<debug_mode_word>(&static_cast<const FileType*>(t)->mode));
 }
 
 }  // namespace quon::std::sys::fs::unix

@@ -33,6 +33,10 @@ namespace quon::std::sys::fs::unix {
 using Bytes = Slice<const u8>;
 using pal::unix::time::Timespec;
 
+// Open flags the layers above pass as extra flags.
+inline constexpr i32 O_NOFOLLOW_ = 0400000;
+inline constexpr i32 O_NONBLOCK_ = 04000;
+
 // The type bits of a mode word.
 inline constexpr u32 S_IFMT_ = 0170000;
 inline constexpr u32 S_IFREG_ = 0100000;
@@ -231,5 +235,9 @@ std::io::Result<Unit> mkfifo(Bytes path, u32 mode);
 
 // Debug of a mode word: "0o100644 (-rw-r--r--)".
 core::fmt::Result debug_mode(u32 mode, core::fmt::Formatter* f);
+// Debug of the OS layer's records: "FilePermissions { mode: <mode> }",
+// "FileType { mode: <mode> }".
+core::fmt::Result debug_file_permissions(const void* p /* FilePermissions* */, core::fmt::Formatter* f);
+core::fmt::Result debug_file_type(const void* t /* FileType* */, core::fmt::Formatter* f);
 
 }  // namespace quon::std::sys::fs::unix

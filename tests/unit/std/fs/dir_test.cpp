@@ -267,3 +267,36 @@ TEST_F(Dirs, RenameLinksAndLinkTargets) {
 }
 
 }  // namespace
+
+#include "support/panic_capture.h"
+
+namespace {
+
+// The descriptor under `dir`'s open stream: the one whose link names the directory.
+int stream_fd_of(const ::std::string& dir) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    char link[64], target[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n > 0 && ::std::string(target, size_t(n)) == dir && (::fcntl(fd, F_GETFL) & O_DIRECTORY)) return fd;
+  }
+  return -1;
+}
+
+// A stream whose descriptor was closed behind its back cannot be closed: that is a broken
+// promise, not an I/O error to hand anyone, and panics at its fixed place.
+TEST_F(Dirs, AFailingCloseOfTheStreamPanics) {
+  quon::test::PanicCapture cap;
+  auto rd = fs::read_dir(P(dir.root()));
+  ASSERT_TRUE(rd.is_ok());
+  int fd = stream_fd_of(dir.root());
+  if (fd < 0) GTEST_SKIP() << "/proc/self/fd does not show the stream's descriptor";
+  ASSERT_EQ(::close(fd), 0);
+  ::std::string text = cap.caught_text([&] { fs::ReadDir gone = static_cast<fs::ReadDir&&>(rd.value()); });
+  EXPECT_EQ(text.rfind("unexpected error during closedir: Os { code: 9, kind: ", 0), 0u) << text;
+  EXPECT_EQ(cap.record.file, "library/std/src/sys/fs/unix");
+  EXPECT_EQ(cap.record.line, 886u);
+  EXPECT_EQ(cap.record.col, 9u);
+}
+
+}  // namespace

@@ -182,6 +182,11 @@ TEST_F(Files, PermissionsOfFilesAndPaths) {
   EXPECT_EQ(fs::metadata(P(p)).value().mode() & 07777, 0604u);
   EXPECT_TRUE(fs::set_permissions(P(link), fs::Permissions::from_mode(0644)).is_ok());
   EXPECT_EQ(fs::metadata(P(p)).value().mode() & 07777, 0644u);
+  // A FIFO without a writer: changed without waiting for one.
+  ::std::string fifo = dir.path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_TRUE(fs::set_permissions_nofollow(P(fifo), fs::Permissions::from_mode(0640)).is_ok());
+  EXPECT_EQ(fs::symlink_metadata(P(fifo)).value().mode() & 07777, 0640u);
 }
 
 quon::std::time::SystemTime at(quon::i64 sec, quon::u32 nsec) {
@@ -286,6 +291,10 @@ TEST(FileDebug, ModeWords) {
   for (const Case& c : cases) {
     fs::Permissions p = fs::Permissions::from_mode(c.mode);
     EXPECT_EQ(render(p, fs::debug_permissions), ::std::string("Permissions(FilePermissions { mode: ") + c.text + " })");
+    // The OS layer's type record shows the same form of its type bits.
+    quon::std::sys::fs::unix::FileType t{c.mode & 0170000};
+    ::std::string type_form = render(t, quon::std::sys::fs::unix::debug_file_type);
+    EXPECT_EQ(type_form.rfind("FileType { mode: 0o" + ::std::string(c.text + 2, 2), 0), 0u) << type_form;
   }
 }
 
