@@ -69,7 +69,7 @@ TEST_F(Files, StreamLengthOfAFileReportedEmptyComesFromSeeking) {
   if (f.is_err()) GTEST_SKIP() << "/proc is not mounted";
   auto st = f.value().metadata();
   ASSERT_TRUE(st.is_ok());
-  ASSERT_EQ(st.value().len(), 0u) << "the fact this test needs: /proc files report size 0";
+  if (st.value().len() != 0) GTEST_SKIP() << "/proc/self/cmdline reports a size here, the case needs 0";
   // Seeking to the end of a /proc file is refused or lands at 0 depending on the file, but
   // either way the answer is what seeking says and the position is back where it was.
   auto len = f.value().stream_len();
@@ -214,7 +214,11 @@ TEST_F(Files, TimesBeyond2038AndOmittedTimes) {
   auto m = fs::metadata(P(p));
   auto modified = m.value().modified();
   ASSERT_TRUE(modified.is_ok());
-  EXPECT_EQ(modified.value().t.tv_sec, far) << "this file system keeps 64-bit times (tmpfs, ext4 with large inodes)";
+  // A file system whose inodes hold 32-bit times clamps to its last second; a truncation
+  // by the library would give 0 instead (2^33 has no low bits).
+  if (modified.value().t.tv_sec == 0x7fffffff)
+    GTEST_SKIP() << "this file system clamps times at 2038 (the tmpfs test covers later ones)";
+  EXPECT_EQ(modified.value().t.tv_sec, far);
   EXPECT_EQ(modified.value().t.tv_nsec, 123456789u);
   EXPECT_EQ(m.value().mtime(), far);
   EXPECT_EQ(m.value().accessed().value().t.tv_sec, 1000000000);
@@ -361,7 +365,7 @@ TEST_F(Files, CopyKeepsContentAndPermissions) {
 TEST_F(Files, CopyOfASourceReportedEmptyStillCopiesItsContent) {
   auto probe = fs::metadata(P("/proc/self/status"));
   if (probe.is_err()) GTEST_SKIP() << "/proc is not mounted";
-  ASSERT_EQ(probe.value().len(), 0u) << "the fact this test needs: /proc files report size 0";
+  if (probe.value().len() != 0) GTEST_SKIP() << "/proc/self/status reports a size here, the case needs 0";
   ::std::string dst = dir.path("status");
   auto n = fs::copy(P("/proc/self/status"), P(dst));
   ASSERT_TRUE(n.is_ok()) << display(n.err());
