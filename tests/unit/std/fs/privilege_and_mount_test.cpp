@@ -92,7 +92,7 @@ bool write_text(const ::std::string& path, const char* text) {
         !put("/proc/self/gid_map", "0 " + ::std::to_string(gid) + " 1\n"))
       return "skip: cannot map this user into a user namespace";
   }
-  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+  if (::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0)
     return "skip: cannot make the mounts private (" + ::std::string(strerror(errno)) + ")";
   if (::mount("quon_tmpfs", where.c_str(), "tmpfs", 0, "size=64m") != 0)
     return "skip: mounting a tmpfs is refused (" + ::std::string(strerror(errno)) + ")";

@@ -145,6 +145,7 @@ TEST_F(RemoveDirAll, ATreeDeeperThanTheDescriptorLimit) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "the descriptor limit cannot be lowered here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(present(top));
 }
