@@ -45,8 +45,23 @@ i64 Metadata::ctime() const {
 }
 i64 Metadata::ctime_nsec() const { return i64(inner_.stat.ctime_nsec); }
 
-io::Result<Metadata> metadata(Path path) { return to_metadata(sysfs::stat(path.as_bytes())); }
-io::Result<Metadata> symlink_metadata(Path path) { return to_metadata(sysfs::lstat(path.as_bytes())); }
+namespace {
+// A result holding the record `fill` wrote into it: the record is written once, in place.
+template <class Fill>
+io::Result<Metadata> filled(Fill fill) {
+  io::Result<Metadata> out(Ok(Metadata(sysfs::FileAttr{})));
+  auto r = fill(out.value().as_inner_mut());
+  if (r.is_err()) return Err(static_cast<Error&&>(r.err()));
+  return out;
+}
+}  // namespace
+
+io::Result<Metadata> metadata(Path path) {
+  return filled([&](sysfs::FileAttr* a) { return sysfs::stat_into(path.as_bytes(), a); });
+}
+io::Result<Metadata> symlink_metadata(Path path) {
+  return filled([&](sysfs::FileAttr* a) { return sysfs::lstat_into(path.as_bytes(), a); });
+}
 
 io::Result<Unit> set_permissions(Path path, Permissions perm) {
   return sysfs::set_perm(path.as_bytes(), perm.as_inner());
@@ -184,7 +199,9 @@ io::Result<File> File::try_clone() const {
   return Ok(File(static_cast<sysfs::File&&>(d.value())));
 }
 
-io::Result<Metadata> File::metadata() const { return to_metadata(inner_.file_attr()); }
+io::Result<Metadata> File::metadata() const {
+  return filled([&](sysfs::FileAttr* a) { return sysfs::fstat_into(inner_.as_raw_fd(), a); });
+}
 
 namespace {
 core::result::Result<Unit, TryLockError> try_lock_result(io::Result<bool> r) {

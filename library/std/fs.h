@@ -103,6 +103,7 @@ class QUON_EXPORT Metadata {
   u64 blksize() const { return u64(inner_.stat.st_blksize); }
   u64 blocks() const { return u64(inner_.stat.st_blocks); }
   const sysfs::FileAttr& as_inner() const { return inner_; }
+  sysfs::FileAttr* as_inner_mut() { return &inner_; }
 
  private:
   sysfs::FileAttr inner_;

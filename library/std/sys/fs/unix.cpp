@@ -69,51 +69,47 @@ u64 makedev_(u32 major, u32 minor) {
 
 StatxTimestamp ts(const struct statx_timestamp& t) { return StatxTimestamp{t.tv_sec, t.tv_nsec}; }
 
-FileAttr from_statx(const struct statx& s) {
-  FileAttr a{};
-  a.stat.st_dev = makedev_(s.stx_dev_major, s.stx_dev_minor);
-  a.stat.st_ino32 = u32(s.stx_ino);
-  a.stat.st_ino = s.stx_ino;
-  a.stat.st_mode = s.stx_mode;
-  a.stat.st_nlink = s.stx_nlink;
-  a.stat.st_uid = s.stx_uid;
-  a.stat.st_gid = s.stx_gid;
-  a.stat.st_rdev = makedev_(s.stx_rdev_major, s.stx_rdev_minor);
-  a.stat.st_size = i64(s.stx_size);
-  a.stat.st_blksize = i32(s.stx_blksize);
-  a.stat.st_blocks = i64(s.stx_blocks);
-  a.stat.atime_sec = i32(s.stx_atime.tv_sec);
-  a.stat.atime_nsec = s.stx_atime.tv_nsec;
-  a.stat.mtime_sec = i32(s.stx_mtime.tv_sec);
-  a.stat.mtime_nsec = s.stx_mtime.tv_nsec;
-  a.stat.ctime_sec = i32(s.stx_ctime.tv_sec);
-  a.stat.ctime_nsec = s.stx_ctime.tv_nsec;
-  a.from_statx = true;
-  a.statx = StatxExtra{s.stx_mask, ts(s.stx_btime), ts(s.stx_atime), ts(s.stx_mtime), ts(s.stx_ctime)};
-  return a;
-}
-
-Result<FileAttr> from_stat64(long r, const struct stat64& st) {
-  if (r == -1) return Err(Error::last_os_error());
-  FileAttr a{};
-  __builtin_memcpy(&a.stat, &st, sizeof a.stat);
-  return Ok(a);
+// Fills `a` from a `statx` answer, field by field.
+void from_statx(const struct statx& s, FileAttr* a) {
+  a->stat.st_dev = makedev_(s.stx_dev_major, s.stx_dev_minor);
+  a->stat.pad1 = 0;
+  a->stat.st_ino32 = u32(s.stx_ino);
+  a->stat.st_mode = s.stx_mode;
+  a->stat.st_nlink = s.stx_nlink;
+  a->stat.st_uid = s.stx_uid;
+  a->stat.st_gid = s.stx_gid;
+  a->stat.st_rdev = makedev_(s.stx_rdev_major, s.stx_rdev_minor);
+  a->stat.pad2 = 0;
+  a->stat.st_size = i64(s.stx_size);
+  a->stat.st_blksize = i32(s.stx_blksize);
+  a->stat.st_blocks = i64(s.stx_blocks);
+  a->stat.atime_sec = i32(s.stx_atime.tv_sec);
+  a->stat.atime_nsec = s.stx_atime.tv_nsec;
+  a->stat.mtime_sec = i32(s.stx_mtime.tv_sec);
+  a->stat.mtime_nsec = s.stx_mtime.tv_nsec;
+  a->stat.ctime_sec = i32(s.stx_ctime.tv_sec);
+  a->stat.ctime_nsec = s.stx_ctime.tv_nsec;
+  a->stat.st_ino = s.stx_ino;
+  a->from_statx = true;
+  a->statx = StatxExtra{s.stx_mask, ts(s.stx_btime), ts(s.stx_atime), ts(s.stx_mtime), ts(s.stx_ctime)};
 }
 
 // The `stat64` family is called as system calls: the C library's own entries of those
 // names are newer than the oldest supported C library (before, the header routed them
-// through versioned helpers).
-Result<FileAttr> stat64_c(const char* path) {
-  struct stat64 st;
-  return from_stat64(::syscall(SYS_stat64, path, &st), st);
+// through versioned helpers). The kernel writes our record directly (same layout).
+Result<Unit> stat64_done(long r, FileAttr* out) {
+  if (r == -1) return Err(Error::last_os_error());
+  out->from_statx = false;
+  return Ok();
 }
-Result<FileAttr> lstat64_c(const char* path) {
-  struct stat64 st;
-  return from_stat64(::syscall(SYS_lstat64, path, &st), st);
+Result<Unit> stat64_into(const char* path, FileAttr* out) {
+  return stat64_done(::syscall(SYS_stat64, path, &out->stat), out);
 }
-Result<FileAttr> fstatat64_c(int dirfd, const char* name, int flags) {
-  struct stat64 st;
-  return from_stat64(::syscall(SYS_fstatat64, dirfd, name, &st, flags), st);
+Result<Unit> lstat64_into(const char* path, FileAttr* out) {
+  return stat64_done(::syscall(SYS_lstat64, path, &out->stat), out);
+}
+Result<Unit> fstatat64_into(int dirfd, const char* name, int flags, FileAttr* out) {
+  return stat64_done(::syscall(SYS_fstatat64, dirfd, name, &out->stat, flags), out);
 }
 
 Result<Timespec> timestamp(i64 sec, u32 nsec) {
@@ -136,7 +132,7 @@ i32 statx_into(i32 dirfd, const char* path, i32 flags, FileAttr* out) {
   struct statx buf;
   if (__builtin_expect(call_statx(dirfd, path, flags, STATX_ALL_BASIC_AND_BTIME, &buf) == 0, 1)) {
     if (state == STATX_UNKNOWN) STATX_STATE.store(STATX_PRESENT, ::std::memory_order_relaxed);
-    *out = from_statx(buf);
+    from_statx(buf, out);
     return 0;
   }
   int e = errno;
@@ -158,40 +154,65 @@ Option<Result<FileAttr>> try_statx(i32 dirfd, const char* path, i32 flags) {
 }
 
 namespace {
-// `statx`, else the given `stat64`-family call, into one result built once.
+// `statx`, else the given `stat64`-family call, into `*out`.
 template <class Fallback>
-Result<FileAttr> query(i32 dirfd, const char* path, i32 flags, Fallback fallback) {
-  Result<FileAttr> out(Ok(FileAttr{}));
-  i32 r = statx_into(dirfd, path, flags, &out.value());
-  if (__builtin_expect(r == 0, 1)) return out;
+Result<Unit> query_into(i32 dirfd, const char* path, i32 flags, FileAttr* out, Fallback fallback) {
+  i32 r = statx_into(dirfd, path, flags, out);
+  if (__builtin_expect(r == 0, 1)) return Ok();
   if (r != STATX_FALLBACK) return Err(Error::from_raw_os_error(r));
   return fallback();
 }
+
+// A result holding what `fill` wrote into it.
+template <class Fill>
+Result<FileAttr> filled(Fill fill) {
+  Result<FileAttr> out(Ok(FileAttr{}));
+  auto r = fill(&out.value());
+  if (r.is_err()) return Err(static_cast<Error&&>(r.err()));
+  return out;
+}
 }  // namespace
 
-Result<FileAttr> stat(Bytes path) {
-  return run_path_with_cstr(path, [](const char* p) { return query(AT_FDCWD, p, 0, [&] { return stat64_c(p); }); });
-}
-
-Result<FileAttr> lstat(Bytes path) {
-  return run_path_with_cstr(path, [](const char* p) {
-    return query(AT_FDCWD, p, AT_SYMLINK_NOFOLLOW, [&] { return lstat64_c(p); });
+Result<Unit> stat_into(Bytes path, FileAttr* out) {
+  return run_path_with_cstr(path, [out](const char* p) {
+    return query_into(AT_FDCWD, p, 0, out, [&] { return stat64_into(p, out); });
   });
 }
 
+Result<Unit> lstat_into(Bytes path, FileAttr* out) {
+  return run_path_with_cstr(path, [out](const char* p) {
+    return query_into(AT_FDCWD, p, AT_SYMLINK_NOFOLLOW, out, [&] { return lstat64_into(p, out); });
+  });
+}
+
+Result<Unit> fstat_into(i32 fd, FileAttr* out) {
+  // The system call itself as the fallback: glibc's own `fstat64` entry is newer than the
+  // oldest supported C library.
+  return query_into(fd, "", AT_EMPTY_PATH, out,
+                    [&] { return stat64_done(::syscall(SYS_fstat64, fd, &out->stat), out); });
+}
+
+Result<FileAttr> stat(Bytes path) {
+  return filled([&](FileAttr* a) { return stat_into(path, a); });
+}
+
+Result<FileAttr> lstat(Bytes path) {
+  return filled([&](FileAttr* a) { return lstat_into(path, a); });
+}
+
 Result<FileAttr> fstat64_only(i32 fd) {
-  // The system call itself: glibc's own `fstat64` entry is newer than the oldest
-  // supported C library.
-  struct stat64 st;
-  return from_stat64(::syscall(SYS_fstat64, fd, &st), st);
+  return filled([&](FileAttr* a) { return stat64_done(::syscall(SYS_fstat64, fd, &a->stat), a); });
 }
 
 Result<FileAttr> fstat(i32 fd) {
-  return query(fd, "", AT_EMPTY_PATH, [&] { return fstat64_only(fd); });
+  return filled([&](FileAttr* a) { return fstat_into(fd, a); });
 }
 
 Result<FileAttr> fstatat_nofollow(i32 dirfd, const char* name) {
-  return query(dirfd, name, AT_SYMLINK_NOFOLLOW, [&] { return fstatat64_c(dirfd, name, AT_SYMLINK_NOFOLLOW); });
+  return filled([&](FileAttr* a) {
+    return query_into(dirfd, name, AT_SYMLINK_NOFOLLOW, a,
+                      [&] { return fstatat64_into(dirfd, name, AT_SYMLINK_NOFOLLOW, a); });
+  });
 }
 
 // ---- times of a status answer ----

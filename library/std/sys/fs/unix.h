@@ -161,6 +161,10 @@ std::io::Result<FileAttr> lstat(Bytes path);
 std::io::Result<FileAttr> fstat(i32 fd);  // `statx` with an empty path, else `fstat64`
 std::io::Result<FileAttr> fstat64_only(i32 fd);
 std::io::Result<FileAttr> fstatat_nofollow(i32 dirfd, const char* name);
+// The same three written into `*out` (for callers that hold the record in place).
+std::io::Result<Unit> stat_into(Bytes path, FileAttr* out);
+std::io::Result<Unit> lstat_into(Bytes path, FileAttr* out);
+std::io::Result<Unit> fstat_into(i32 fd, FileAttr* out);
 
 struct OpenOptions {
   i32 custom_flags = 0;

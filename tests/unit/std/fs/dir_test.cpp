@@ -106,11 +106,13 @@ TEST_F(Dirs, EntryTypesFromTheDirectoryAndFromMetadata) {
     // The entry itself, never what a link points to.
     EXPECT_EQ(t.value(), m.value().file_type());
     const fs::FileType& ft = t.value();
-    if (name == "file") EXPECT_TRUE(ft.is_file());
-    if (name == "dir") EXPECT_TRUE(ft.is_dir());
-    if (name == "link") EXPECT_TRUE(ft.is_symlink() && !ft.is_dir());
-    if (name == "fifo") EXPECT_TRUE(ft.is_fifo());
-    if (name == "sock") EXPECT_TRUE(ft.is_socket());
+    bool expected = name == "file" ? ft.is_file()
+                    : name == "dir"  ? ft.is_dir()
+                    : name == "link" ? ft.is_symlink() && !ft.is_dir()
+                    : name == "fifo" ? ft.is_fifo()
+                    : name == "sock" ? ft.is_socket()
+                                     : false;
+    EXPECT_TRUE(expected);
     ++count;
   }
   EXPECT_EQ(count, have_socket ? 5 : 4);

@@ -149,7 +149,7 @@ TEST_F(Files, TryCloneSharesTheOffsetAndIsCloseOnExec) {
   EXPECT_GE(g.value().as_raw_fd(), 3);
   EXPECT_NE(g.value().as_raw_fd(), f.value().as_raw_fd());
   EXPECT_EQ(::fcntl(g.value().as_raw_fd(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
-  f.value().seek(io::seek::SeekFrom::Start(4));
+  ASSERT_TRUE(f.value().seek(io::seek::SeekFrom::Start(4)).is_ok());
   EXPECT_EQ(g.value().stream_position() | fs_test::or_(0), 4u);
 }
 

@@ -85,7 +85,9 @@ TEST(OpenOptions, HandWrittenRows) {
     Row row = expected(c.bits);
     SCOPED_TRACE(name_of(row));
     EXPECT_EQ(row.error == nullptr ? "" : row.error, ::std::string(c.error == nullptr ? "" : c.error));
-    if (c.error == nullptr) EXPECT_EQ(row.flags, c.flags);
+    if (c.error == nullptr) {
+      EXPECT_EQ(row.flags, c.flags);
+    }
   }
 }
 
