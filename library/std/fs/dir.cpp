@@ -38,13 +38,7 @@ io::Result<FileType> DirEntry::file_type() const {
   return Ok(FileType(t.value()));
 }
 
-Option<io::Result<DirEntry>> ReadDir::next() {
-  auto e = inner_.next();
-  if (e.is_none()) return None;
-  if (e->is_err()) return Option<io::Result<DirEntry>>(io::Result<DirEntry>(Err(static_cast<Error&&>(e->err()))));
-  return Option<io::Result<DirEntry>>(
-      io::Result<DirEntry>(Ok(DirEntry(static_cast<sysfs::dir::DirEntry&&>(e->value())))));
-}
+Option<io::Result<DirEntry>> ReadDir::next() { return inner_.next_as<DirEntry>(); }
 
 io::Result<ReadDir> read_dir(Path path) {
   auto r = sysfs::dir::ReadDir::open(path.as_bytes());

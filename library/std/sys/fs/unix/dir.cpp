@@ -78,30 +78,21 @@ ReadDir::~ReadDir() {
   if (reserved_ != 0) inner_.unreserve(reserved_);
 }
 
-Option<Result<DirEntry>> ReadDir::next() {
-  if (end_of_stream_) return None;
+i32 ReadDir::next_raw(RawEntry* raw, i32* code) {
+  if (end_of_stream_) return 0;
   DIR* d = static_cast<DIR*>(inner_->dirp);
   for (;;) {
     errno = 0;
     struct dirent64* e = ::readdir64(d);
     if (e == nullptr) {
       end_of_stream_ = true;
-      int code = errno;
-      if (code != 0) return Option<Result<DirEntry>>(Result<DirEntry>(Err(Error::from_raw_os_error(code))));
-      return None;
+      *code = errno;
+      return *code != 0 ? -1 : 0;
     }
     const char* n = e->d_name;
     if (is_dot_or_dotdot(n)) continue;
-    auto share = [this] {
-      if (reserved_ == 0) {
-        inner_.reserve(RESERVE_BATCH);
-        reserved_ = RESERVE_BATCH;
-      }
-      --reserved_;
-      return inner_.take_reserved();
-    };
-    return Option<Result<DirEntry>>(Result<DirEntry>(
-        Ok(DirEntry(share(), EntryName(n, __builtin_strlen(n)), u64(e->d_ino), u8(e->d_type)))));
+    *raw = RawEntry{n, __builtin_strlen(n), u64(e->d_ino), u8(e->d_type)};
+    return 1;
   }
 }
 

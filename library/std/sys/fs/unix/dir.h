@@ -118,7 +118,19 @@ class ReadDir {
   ReadDir(const ReadDir&) = delete;
   ~ReadDir();
   // The next entry, an error (reported once, then the end), or none at the end.
-  Option<std::io::Result<DirEntry>> next();
+  Option<std::io::Result<DirEntry>> next() { return next_as<DirEntry>(); }
+  // The same, wrapped in `Entry` (constructible from a `DirEntry`), built in place.
+  template <class Entry>
+  Option<std::io::Result<Entry>> next_as() {
+    RawEntry raw;
+    i32 code = 0;
+    i32 r = next_raw(&raw, &code);
+    if (r == 0) return None;
+    if (r < 0) return Option<std::io::Result<Entry>>(std::io::Result<Entry>(Err(std::io::Error::from_raw_os_error(code))));
+    // Built straight into the result's record (no `Ok(..)` copy in between).
+    return Option<std::io::Result<Entry>>(std::io::Result<Entry>(
+        core::result::OkV<Entry>{Entry(DirEntry(share(), EntryName(raw.name, raw.len), raw.ino, raw.d_type))}));
+  }
   const alloc::vec::Vec<u8>& root() const { return inner_->root; }
 
  private:
@@ -127,6 +139,26 @@ class ReadDir {
 
   explicit ReadDir(alloc::sync::Arc<InnerReadDir> inner)
       : inner_(static_cast<alloc::sync::Arc<InnerReadDir>&&>(inner)) {}
+
+  // What the stream gave, still in its buffer.
+  struct RawEntry {
+    const char* name;
+    usize len;
+    u64 ino;
+    u8 d_type;
+  };
+  // 1: `*raw` is the next entry ("." and ".." skipped); 0: the end; -1: the error in
+  // `*code`, after which the stream reports its end.
+  i32 next_raw(RawEntry* raw, i32* code);
+  // One more owner of the stream for an entry.
+  alloc::sync::Arc<InnerReadDir> share() {
+    if (reserved_ == 0) {
+      inner_.reserve(RESERVE_BATCH);
+      reserved_ = RESERVE_BATCH;
+    }
+    --reserved_;
+    return inner_.take_reserved();
+  }
   alloc::sync::Arc<InnerReadDir> inner_;
   usize reserved_ = 0;  // owners added to the count and not yet handed to an entry
   bool end_of_stream_ = false;
