@@ -92,6 +92,41 @@ TEST(FsProcess, MetadataWithoutStatx) {
   }
 }
 
+// An empty source is copied without asking the kernel to copy anything; a source with
+// content is copied by the kernel (here through the library's own system call, the C
+// library's entry being hidden).
+TEST(FsProcess, CopyOfAnEmptyFileMakesNoKernelCopyCall) {
+  quon_test::TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  write_file(dir.path("f"), "x");
+  ASSERT_EQ(::mkdir(dir.path("d").c_str(), 0755), 0);
+  write_file(dir.path("empty"), "");
+  ASSERT_EQ(::chmod(dir.path("empty").c_str(), 0604), 0);
+  write_file(dir.path("full"), "abc");
+  struct Case {
+    const char* source;
+    const char* copied;
+    bool kernel_called;
+  } cases[] = {{"empty", "0", false}, {"full", "3", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::string to = dir.path(std::string(c.source) + ".copy");
+    ChildResult r = quon_test::run(
+        {.program = "statx_absent", .args = {"hide", dir.path("f"), dir.path("d"), dir.path(c.source), to}});
+    ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
+    auto f = fields(r.out);
+    EXPECT_EQ(f["copied"], c.copied) << r.out;
+    if (c.kernel_called) {
+      EXPECT_NE(f["copy_calls"], "0") << r.out;
+    } else {
+      EXPECT_EQ(f["copy_calls"], "0") << r.out;
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(to.c_str(), &st), 0);
+    if (!c.kernel_called) EXPECT_EQ(st.st_mode & 07777, 0604u);
+  }
+}
+
 // A directory that reports every type byte as unknown: the types come from the file
 // system, links not followed, and a removal still tells directories from the rest.
 TEST(FsProcess, UnknownEntryTypesAskTheFileSystem) {

@@ -1,10 +1,12 @@
 // Metadata when `statx` is missing. argv[1] is "hide" (the C library's `statx` entry
 // reads as absent, so the library makes the system call itself), "deny" (that, and the
 // system call fails with ENOSYS as on a kernel without it) or "show" (nothing changed);
-// argv[2] is a file to ask about, argv[3] a directory holding one entry. The program
-// interposes `syscall` to count (and, with "deny", refuse) the statx calls, and writes
-// "<key>:<value>" lines: what each query gave, the calls counted after each step, the
-// library's remembered answer, and what `created` said.
+// argv[2] is a file to ask about, argv[3] a directory holding one entry; argv[4] and
+// argv[5], when given, a source and destination for `fs::copy`. The program interposes
+// `syscall` to count (and, with "deny", refuse) the statx calls and to count the
+// copy_file_range calls the library makes itself, and writes "<key>:<value>" lines: what
+// each query gave, the calls counted after each step, the library's remembered answer,
+// what `created` said, and what the copy did.
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdarg.h>
@@ -20,8 +22,10 @@
 namespace {
 
 constexpr long STATX_NUMBER = 383;
+constexpr long COPY_FILE_RANGE_NUMBER = 377;
 bool deny = false;
 unsigned long long statx_calls = 0;
+unsigned long long copy_calls = 0;
 
 namespace fs = quon::std::fs;
 
@@ -84,6 +88,13 @@ quon::i32 body() {
   line("entry_metadata_ok", entry_ok);
   line("calls_at_end", statx_calls);
   line("hidden", hide_libc::hidden);
+  if (const char* from = prog::arg(4)) {
+    const char* to = prog::arg(5);
+    if (to == nullptr) return 2;
+    auto n = fs::copy(P(from), P(to));
+    line("copied", n.is_ok() ? n.value() : 999999);
+    line("copy_calls", copy_calls);
+  }
   return 0;
 }
 
@@ -99,6 +110,7 @@ extern "C" long syscall(long number, ...) {
   long a[6];
   for (long& x : a) x = va_arg(ap, long);
   va_end(ap);
+  if (number == COPY_FILE_RANGE_NUMBER) ++copy_calls;
   if (number == STATX_NUMBER) {
     ++statx_calls;
     if (deny) {
