@@ -1,4 +1,8 @@
-// What the parts of `std::fs` share: the conversions from the OS layer's answers.
+// What the parts of `std::fs` share: the conversions from the OS layer's answers into the
+// module's own types. Internal to the module (its .cpp files); nothing here is exported.
+//
+//   io::Result<Metadata> m = detail::to_metadata(entry.metadata());
+//   PathBuf p = detail::path_buf_of(root_bytes);
 #pragma once
 
 #include "alloc/vec.h"
