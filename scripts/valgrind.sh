@@ -20,7 +20,9 @@
 #     Spawn.StackSizesAsPassedToTheCLibrary expects the kernel's refusal of a 3 GiB stack
 #     (EAGAIN), but valgrind makes threads itself and refuses it first with EINVAL;
 #     Spawn.KernelSeesTheNameCutTo15Bytes expects an unnamed thread to keep the program's
-#     kernel name, which under valgrind is the tool's.
+#     kernel name, which under valgrind is the tool's; FsProcess.NoDescriptorSurvivesExec
+#     lists the descriptors of a program after exec, where valgrind's log file for the new
+#     program takes the lowest number the exec freed.
 #   - unit: Copy.KernelFacilitiesRefusedBySandboxAreProbedOnceAndFallenBackFrom probes the
 #     copy call with invalid descriptors behind a filter that refuses it, but valgrind
 #     answers a call on an invalid descriptor itself (EBADF) without asking the kernel,
@@ -53,7 +55,7 @@ echo "valgrind: unit tests"
   || status=1
 echo "valgrind: process tests (and the programs they start)"
 "${memcheck[@]}" "$build/tests/quon_process_tests" --gtest_brief=1 \
-  --gtest_filter="$filter:-RtStartup.DescriptorLimitBelowThreeFallsBackToProbing:RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull:StackOverflow.*:Spawn.StackSizesAsPassedToTheCLibrary:Spawn.KernelSeesTheNameCutTo15Bytes" \
+  --gtest_filter="$filter:-RtStartup.DescriptorLimitBelowThreeFallsBackToProbing:RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull:StackOverflow.*:Spawn.StackSizesAsPassedToTheCLibrary:Spawn.KernelSeesTheNameCutTo15Bytes:FsProcess.NoDescriptorSurvivesExec" \
   || status=1
 
 # A process that ends by a signal (an abort by design, mostly) frees nothing, so only its

@@ -63,6 +63,14 @@ class Arc {
   }
   static Arc from_raw(void* raw) { return Arc(static_cast<Inner*>(raw)); }
 
+  // Owners handed out in bulk, for a producer that makes many short-lived owners from one
+  // thread: `reserve(n)` adds n owners in one atomic step, each `take_reserved()` turns one
+  // of them into an `Arc` without touching the count, and `unreserve(n)` gives back those
+  // not taken (this owner must still be alive, so the count cannot reach zero there).
+  void reserve(usize n) const { inner_->strong.fetch_add(n, ::std::memory_order_relaxed); }
+  Arc take_reserved() const { return Arc(inner_); }
+  void unreserve(usize n) const { inner_->strong.fetch_sub(n, ::std::memory_order_release); }
+
  private:
   explicit Arc(Inner* i) : inner_(i) {}
   void release() {
@@ -70,8 +78,12 @@ class Arc {
     inner_ = nullptr;
     if (i == nullptr || i->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
     ::std::atomic_thread_fence(::std::memory_order_acquire);
+    // The block is freed even when the value's destructor panics.
+    struct FreeBlock {
+      Inner* block;
+      ~FreeBlock() { __quon_dealloc(block, sizeof(Inner), alignof(Inner)); }
+    } free_block{i};
     i->~Inner();
-    __quon_dealloc(i, sizeof(Inner), alignof(Inner));
   }
 
   Inner* inner_;

@@ -28,6 +28,7 @@ QUON_CONST_ERROR(NUL_IN_NAME, InvalidInput, "file name contained an unexpected N
 QUON_CONST_ERROR(NUL_IN_DATA, InvalidInput, "data provided contains a nul byte");
 // Files and directories.
 QUON_CONST_ERROR(CREATE_TREE_FAILED, Uncategorized, "failed to create whole tree");
+QUON_CONST_ERROR(TREE_MOVED, Uncategorized, "directory moved while its tree was being removed");
 QUON_CONST_ERROR(COPY_SOURCE_NOT_FILE, InvalidInput,
                  "the source path is neither a regular file nor a symlink to a regular file");
 QUON_CONST_ERROR(FILE_TIME_TOO_LARGE, InvalidInput, "timestamp is too large to set as a file time");

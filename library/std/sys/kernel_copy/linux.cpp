@@ -40,7 +40,7 @@ CopyResult failed(i32 code, u64 n) {
 }  // namespace
 
 FdMeta fd_to_meta(i32 fd) {
-  auto a = fs::unix::fstat(fd);
+  auto a = fs::unix::fstat64_only(fd);
   if (a.is_err()) return FdMeta{FdMeta::NoneObtained, {}};
   const fs::unix::FileAttr& attr = a.value();
   if (attr.is_fifo()) return FdMeta{FdMeta::Pipe, attr};
@@ -138,7 +138,7 @@ CopyResult copy_fds(i32 reader, i32 writer) {
   }
   // A file of size 0 may still produce data (files under /proc): leave it to reading.
   bool file_source = in.kind == FdMeta::Metadata &&
-                     ((in.attr.is_file() && in.attr.size > 0) || in.attr.is_block_device());
+                     ((in.attr.is_file() && in.attr.size() > 0) || in.attr.is_block_device());
   if (file_source) {
     CopyResult r = sendfile_splice(SpliceMode::Sendfile, reader, writer, UNLIMITED);
     if (r.tag != CopyResult::Fallback) return add(static_cast<CopyResult&&>(r));
