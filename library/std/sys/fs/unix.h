@@ -158,7 +158,7 @@ i32 statx_into(i32 dirfd, const char* path, i32 flags, FileAttr* out);
 // name relative to a directory descriptor without following a final link.
 std::io::Result<FileAttr> stat(Bytes path);
 std::io::Result<FileAttr> lstat(Bytes path);
-std::io::Result<FileAttr> fstat(i32 fd);  // `statx` with an empty path, else `fstat64`
+QUON_EXPORT std::io::Result<FileAttr> fstat(i32 fd);  // `statx` with an empty path, else `fstat64`
 std::io::Result<FileAttr> fstat64_only(i32 fd);
 std::io::Result<FileAttr> fstatat_nofollow(i32 dirfd, const char* name);
 // The same three written into `*out` (for callers that hold the record in place).
@@ -184,7 +184,7 @@ struct OpenOptions {
   std::io::Result<i32> open_flags() const;
 };
 
-class File {
+class QUON_EXPORT File {
  public:
   static std::io::Result<File> open(Bytes path, const OpenOptions& opts);
   static std::io::Result<File> open_c(const char* path, const OpenOptions& opts);

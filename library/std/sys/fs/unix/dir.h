@@ -11,6 +11,7 @@
 //   while (auto e = d.value().next()) { if (e->is_ok()) use(e->value().name_bytes()); }
 #pragma once
 
+#include "core/export.h"
 #include "alloc/ffi/c_str.h"
 #include "alloc/sync.h"
 #include "alloc/vec.h"
@@ -36,7 +37,7 @@ inline constexpr u8 DT_SOCK_ = 12;
 // system).
 Option<u32> mode_of_d_type(u8 d_type);
 
-struct InnerReadDir {
+struct QUON_EXPORT InnerReadDir {
   void* dirp;  // the C library's DIR
   alloc::vec::Vec<u8> root;
 
@@ -51,7 +52,7 @@ struct InnerReadDir {
 // An entry's own NUL-terminated copy of its name: inside the entry when it is short (most
 // names are), in a heap block of exactly its length + 1 otherwise, so that listing a
 // directory of short names allocates nothing per entry.
-class EntryName {
+class QUON_EXPORT EntryName {
  public:
   static constexpr usize INLINE_CAP = 28;  // bytes, the NUL included
 
@@ -106,7 +107,7 @@ class DirEntry {
   u8 d_type_;
 };
 
-class ReadDir {
+class QUON_EXPORT ReadDir {
  public:
   static std::io::Result<ReadDir> open(Bytes path);
   ReadDir(ReadDir&& o) noexcept
