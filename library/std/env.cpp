@@ -5,7 +5,9 @@
 #include "core/option/unwrap_failed.h"
 #include "core/panicking.h"
 #include "core/result/unwrap_failed.h"
+#include "std/io/error/const_error.h"
 #include "std/sys/args/unix.h"
+#include "std/sys/fs/unix.h"
 #include "std/sys/pal/unix/os.h"
 
 namespace quon::std::env {
@@ -252,6 +254,17 @@ PathBuf temp_dir() {
   Option<OsString> dir = _var_os(Slice<const u8>{reinterpret_cast<const u8*>("TMPDIR"), 6});
   if (dir) return PathBuf(::std::move(*dir));
   return PathBuf::from_str("/tmp"_s);
+}
+
+io::Result<PathBuf> current_exe() {
+  constexpr char LINK[] = "/proc/self/exe";
+  io::Result<Vec<u8>> target =
+      sys::fs::unix::readlink(Slice<const u8>{reinterpret_cast<const u8*>(LINK), sizeof LINK - 1});
+  if (target.is_ok()) return Ok(PathBuf(::std::move(target.value())));
+  if (target.err().kind() == io::ErrorKind::NotFound) {
+    return Err(io::Error::from_static(&io::error::const_error::NO_PROC_SELF_EXE));
+  }
+  return Err(::std::move(target.err()));
 }
 
 }  // namespace quon::std::env

@@ -181,6 +181,9 @@ QUON_EXPORT io::Result<Unit> set_current_dir(Path path);
 QUON_EXPORT Option<PathBuf> home_dir();
 // "TMPDIR" when set (whatever its value), else "/tmp". Not checked to exist.
 QUON_EXPORT PathBuf temp_dir();
+// The running executable, read from the "/proc/self/exe" link; without /proc, the fixed
+// Uncategorized error "no /proc/self/exe available. Is /proc mounted?".
+QUON_EXPORT io::Result<PathBuf> current_exe();
 
 // ---- Search paths ---------------------------------------------------------------------
 

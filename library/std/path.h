@@ -231,6 +231,15 @@ class QUON_EXPORT Path {
   bool is_absolute() const { return has_root(); }
   bool is_relative() const { return !has_root(); }
 
+  // Questions to the file system (defined with the file module): whether something
+  // exists there (symbolic links followed; an error, a broken link or a denied search all
+  // read as false), the same with the error kept, and its type.
+  bool exists() const;
+  io::Result<bool> try_exists() const;
+  bool is_file() const;
+  bool is_dir() const;
+  bool is_symlink() const;
+
   // Component-wise prefix and suffix tests.
   bool starts_with(Path base) const;
   bool ends_with(Path child) const;
@@ -301,6 +310,11 @@ class QUON_EXPORT PathBuf {
   bool has_root() const { return as_path().has_root(); }
   bool is_absolute() const { return as_path().is_absolute(); }
   bool is_relative() const { return as_path().is_relative(); }
+  bool exists() const { return as_path().exists(); }
+  io::Result<bool> try_exists() const { return as_path().try_exists(); }
+  bool is_file() const { return as_path().is_file(); }
+  bool is_dir() const { return as_path().is_dir(); }
+  bool is_symlink() const { return as_path().is_symlink(); }
   bool starts_with(Path base) const { return as_path().starts_with(base); }
   bool ends_with(Path child) const { return as_path().ends_with(child); }
   core::result::Result<Path, StripPrefixError> strip_prefix(Path base) const { return as_path().strip_prefix(base); }

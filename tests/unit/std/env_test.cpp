@@ -344,3 +344,17 @@ TEST(EnvVars, DebugFormsOfTheSnapshots) {
 }
 
 }  // namespace
+
+namespace {
+
+// The executable is this test binary; the link names the same file the kernel ran.
+TEST(EnvDirs, CurrentExeIsTheRunningProgram) {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self);
+  if (n < 0) GTEST_SKIP() << "/proc/self/exe is not readable here";
+  auto exe = env::current_exe();
+  ASSERT_TRUE(exe.is_ok());
+  EXPECT_EQ(str(exe.value().as_bytes()), std::string(self, size_t(n)));
+}
+
+}  // namespace

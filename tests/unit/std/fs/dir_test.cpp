@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <stdlib.h>
 #include <map>
 #include <string>
 
@@ -299,6 +300,43 @@ TEST_F(Dirs, AFailingCloseOfTheStreamPanics) {
   EXPECT_EQ(cap.record.file, "library/std/src/sys/fs/unix");
   EXPECT_EQ(cap.record.line, 886u);
   EXPECT_EQ(cap.record.col, 9u);
+}
+
+}  // namespace
+
+namespace {
+
+// The path's own questions agree with the file module's answers on each kind of entry.
+TEST(PathQueries, ExistsAndTypesOfRealEntries) {
+  char tmpl[] = "/tmp/quon-pathq-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string root = tmpl;
+  std::string file = root + "/f", dir = root + "/d", link = root + "/l", dangling = root + "/x";
+  ASSERT_EQ(close(open(file.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(symlink("f", link.c_str()), 0);
+  ASSERT_EQ(symlink("missing", dangling.c_str()), 0);
+  struct Row {
+    std::string path;
+    bool exists, is_file, is_dir, is_symlink;
+  } rows[] = {
+      {file, true, true, false, false},     {dir, true, false, true, false},
+      {link, true, true, false, true},      {dangling, false, false, false, true},
+      {root + "/none", false, false, false, false},
+  };
+  for (const Row& r : rows) {
+    quon::std::path::Path p = quon::std::path::Path::from_bytes(
+        quon::Slice<const quon::u8>{reinterpret_cast<const quon::u8*>(r.path.data()), r.path.size()});
+    EXPECT_EQ(p.exists(), r.exists) << r.path;
+    auto t = p.try_exists();
+    ASSERT_TRUE(t.is_ok()) << r.path;
+    EXPECT_EQ(t.value(), r.exists) << r.path;
+    EXPECT_EQ(p.is_file(), r.is_file) << r.path;
+    EXPECT_EQ(p.is_dir(), r.is_dir) << r.path;
+    EXPECT_EQ(p.is_symlink(), r.is_symlink) << r.path;
+  }
+  std::string rm = "rm -rf " + root;
+  ASSERT_EQ(system(rm.c_str()), 0);
 }
 
 }  // namespace
