@@ -167,6 +167,7 @@ TEST(V0Demangle, InvalidSyntaxIsShownWhereItStarts) {
       {"INvC1a1fDNtC1a5TraitEE", "a::f::<dyn a::Trait{invalid syntax}>"},  // no lifetime
       {"INvC1a1fFKu3fooEuE", "a::f::<{invalid syntax}>"},  // an ABI in Punycode
       {"INvC1a1fWmXE", "a::f::<u32 is {invalid syntax}>"},
+      {"NvMZhE", "{invalid syntax}<?>?"},  // in the impl path, which is not printed
   };
   for (const Bad& r : rows) {
     EXPECT_EQ(printed_raw(r.inner), r.printed) << r.inner;
