@@ -82,8 +82,7 @@ struct Parser {
     }
     return false;
   }
-  // The next byte, or 0 at the end (0 never occurs in a name that passed the ASCII check
-  // as anything the grammar accepts).
+  // The next byte, or 0 at the end (no production starts with a NUL byte).
   u8 peek() const { return next < sym.len ? u8(sym[next]) : 0; }
 
   ParseStatus push_depth();
@@ -120,7 +119,7 @@ class Printer {
   Result print_u64(u64 v);
   Result print_hex_u64(u64 v);
   Result print_ident(const Ident& ident);
-  Result fail(ParseStatus why);
+  [[gnu::cold]] Result fail(ParseStatus why);
   Result invalid() { return fail(ParseStatus::Invalid); }
   bool eat(u8 b) { return status_ == ParseStatus::Ok && parser_.eat(b); }
   bool alternate() const;
