@@ -41,6 +41,7 @@ TEST(Demangle, SuffixesAndTextThatIsNoName) {
       {"_ZN3foo3barEx", "_ZN3foo3barEx", false},      // not after a "."
       {"_ZN3foo3barE.a b", "_ZN3foo3barE.a b", false},
       {"_RNvC3foo3barxyz", "_RNvC3foo3barxyz", false},
+      {"_RNvC3foo3bar.\xC3\xA9", "_RNvC3foo3bar.\xC3\xA9", false},  // not ASCII
       {"foo.llvm.ABC", "foo", false},  // cut even where nothing else is recognised
       {"main", "main", false},
       {"", "", false},
