@@ -47,7 +47,7 @@ TEST(Demangle, SuffixesAndTextThatIsNoName) {
       {"", "", false},
       {"_R", "_R", false},
       {"_Rx", "_Rx", false},
-      {"Rust", "Rust", false},
+      {"Render", "Render", false},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(shown(r.sym), r.shown) << r.sym;
