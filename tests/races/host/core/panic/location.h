@@ -15,8 +15,11 @@ namespace quon {
 using core::panic::Location;
 }
 
-#define QUON_HERE                                                             \
+#define QUON_HERE QUON_HERE_IN(__FILE__)
+
+// A published file at this source line.
+#define QUON_HERE_IN(file)                                                    \
   ([]() -> const ::quon::Location* {                                          \
-    static constexpr ::quon::Location loc{{__FILE__, sizeof(__FILE__) - 1}, __LINE__, 0}; \
+    static constexpr ::quon::Location loc{{file, sizeof(file) - 1}, __LINE__, 0}; \
     return &loc;                                                              \
   }())
