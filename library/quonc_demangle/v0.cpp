@@ -802,4 +802,7 @@ Result display_demangle(const void* d, Formatter* f) {
   return f->write_str("}"_s);
 }
 
+ParseStatus Parser::disambiguator(u64* out) { return opt_integer_62('s', out); }
+Printer::Result Printer::invalid() { return fail(ParseStatus::Invalid); }
+
 }  // namespace quon::quonc_demangle::v0

@@ -93,7 +93,7 @@ struct Parser {
   ParseStatus integer_62(u64* out);
   // Absent (0) unless the next byte is `tag`; then the number after it plus 1.
   ParseStatus opt_integer_62(u8 tag, u64* out);
-  ParseStatus disambiguator(u64* out) { return opt_integer_62('s', out); }
+  ParseStatus disambiguator(u64* out);
   // An upper-case namespace letter, or 0 for a lower-case one.
   ParseStatus namespace_(u8* out);
   // The parser at the target of a back-reference (whose "B" was just read).
@@ -120,7 +120,7 @@ class Printer {
   Result print_hex_u64(u64 v);
   Result print_ident(const Ident& ident);
   [[gnu::cold]] Result fail(ParseStatus why);
-  Result invalid() { return fail(ParseStatus::Invalid); }
+  Result invalid();
   bool eat(u8 b) { return status_ == ParseStatus::Ok && parser_.eat(b); }
   bool alternate() const;
 
