@@ -111,14 +111,25 @@ std::string display_status(q::std::process::ExitStatus s) {
 
 // ---- Scenarios ------------------------------------------------------------------------
 
+int open_fds() {
+  int n = 0;
+  for (int fd = 3; fd < 4096; ++fd) n += fcntl(fd, F_GETFD) != -1;
+  return n;
+}
+
+// argv[3] "pidfd": the child sends its pidfd before the exec fails; the parent must not
+// keep it ("new_fds:0").
 int missing() {
   Command c(os("/nonexistent/quon-no-such-program"));
   route(c);
+  if (prog::arg_is(3, "pidfd")) q::std::os::linux::process::create_pidfd(c, true);
+  int before = open_fds();
   auto r = c.spawn();
   report_route();
   if (r.is_ok()) return line("spawned", "yes"), 1;
   report_error(r.err());
   line("children", leftover_children());
+  line("new_fds", open_fds() - before);
   return 0;
 }
 

@@ -46,9 +46,12 @@ class ExitStatus {
   constexpr Option<i32> stopped_signal() const {
     return (word_ & 0xff) == 0x7f ? Option<i32>((word_ >> 8) & 0xff) : None;
   }
+  // Killed by a signal: the low seven bits are neither 0 (exited) nor 0x7f (stopped,
+  // continued, or a word no wait reports).
   constexpr Option<i32> signal() const {
-    if (exited() || continued() || (word_ & 0xff) == 0x7f) return None;
-    return word_ & 0x7f;
+    i32 s = word_ & 0x7f;
+    if (s == 0 || s == 0x7f) return None;
+    return s;
   }
   constexpr bool core_dumped() const { return signal().is_some() && (word_ & 0x80) != 0; }
 
