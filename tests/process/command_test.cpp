@@ -3,6 +3,7 @@
 // both routes must share, the exec-failure report, PATH searched in the child's
 // environment, standard streams from descriptors 0-2, the SIGPIPE reset, inherited
 // descriptors, output collection, kill and cached statuses, and waits under a timer.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -155,5 +156,20 @@ TEST(Command, WaitsSurviveATimer) {
     ChildResult r = run_command({"interrupted_waits", route});
     ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
     EXPECT_EQ(r.out, "pid_wait:exit status: 3\npidfd_wait:exit status: 3\nerror:2\nchildren:none\n");
+  }
+}
+
+TEST(Command, WorkingDirectoryWithoutTheChdirActionTakesTheForkRoute) {
+  // A C library older than the chdir action takes the fork route either way.
+  bool has_action = dlsym(RTLD_DEFAULT, "posix_spawn_file_actions_addchdir_np") != nullptr;
+  struct Case {
+    const char* mode;
+    const char* route;
+  } cases[] = {{"show", has_action ? "posix" : "fork"}, {"hide", "fork"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ChildResult r = quon_test::run({.program = "spawn_cwd", .args = {c.mode}});
+    ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
+    EXPECT_EQ(r.out, std::string("route:") + c.route + "\nout:/\n");
   }
 }

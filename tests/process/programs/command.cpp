@@ -5,7 +5,6 @@
 // route the library took ("route:fork", "route:posix").
 //
 // The SIGPIPE policy of this program's start-up comes from QUON_SIGPIPE_POLICY (default 0).
-#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -36,24 +35,7 @@ using q::std::ffi::os_str::OsStr;
 using q::std::process::Command;
 using q::std::process::Stdio;
 
-static int fork_calls = 0;
-static int posix_spawn_calls = 0;
-
-extern "C" pid_t fork() {
-  using Fn = pid_t (*)();
-  static Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fork"));
-  ++fork_calls;
-  return next();
-}
-
-extern "C" int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
-                            const posix_spawnattr_t* attrs, char* const argv[], char* const envp[]) {
-  using Fn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
-                     char* const*, char* const*);
-  static Fn next = reinterpret_cast<Fn>(dlvsym(RTLD_NEXT, "posix_spawnp", "GLIBC_2.15"));
-  ++posix_spawn_calls;
-  return next(pid, file, actions, attrs, argv, envp);
-}
+#include "spawn_counters.h"
 
 namespace {
 
@@ -81,11 +63,7 @@ Command& route(Command& c) {
   return c;
 }
 
-void report_route() {
-  line("route", fork_calls > 0 && posix_spawn_calls == 0   ? "fork"
-                : posix_spawn_calls > 0 && fork_calls == 0 ? "posix"
-                                                           : "mixed");
-}
+void report_route() { line("route", spawn_route_taken()); }
 
 // "none" when this process has no child left (running or a zombie).
 const char* leftover_children() {

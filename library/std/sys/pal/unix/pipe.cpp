@@ -15,14 +15,27 @@ using ::quon::alloc::vec::Vec;
 using fd::unix::FileDesc;
 
 constexpr usize MIN_READ = 32 * 1024;
+// One read asks for at most this much, the size of a default pipe buffer.
+constexpr usize READ_CHUNK = 64 * 1024;
+
+// The next piece of spare capacity to read into, with its pages already touched: a page
+// fault inside the kernel's copy would happen while it holds the pipe's lock, and the
+// writer on the other side would spin on that lock for the whole fault.
+Slice<u8> spare_for_read(Vec<u8>* v) {
+  if (v->capacity() - v->len() < MIN_READ) v->reserve(MIN_READ);
+  usize n = v->capacity() - v->len();
+  if (n > READ_CHUNK) n = READ_CHUNK;
+  volatile u8* p = v->as_mut_ptr() + v->len();
+  for (usize i = 0; i < n; i += 4096) p[i] = 0;
+  return Slice<u8>{v->as_mut_ptr() + v->len(), n};
+}
 
 enum class Drain : u8 { WouldBlock, Eof };
 
 // Reads what is there; stops at EAGAIN (more may come) or end of file.
 std::io::Result<Drain> drain(const FileDesc& fd, Vec<u8>* v) {
   for (;;) {
-    if (v->capacity() - v->len() < MIN_READ) v->reserve(MIN_READ);
-    Slice<u8> spare{v->as_mut_ptr() + v->len(), v->capacity() - v->len()};
+    Slice<u8> spare = spare_for_read(v);
     std::io::Result<usize> r = fd.read(spare);
     if (r.is_err()) {
       if (r.err().raw_os_error().unwrap_or(0) == EAGAIN) return Ok(Drain::WouldBlock);
@@ -45,8 +58,7 @@ std::io::Result<Unit> finish(const FileDesc& other, Vec<u8>* v) {
 
 std::io::Result<Unit> read_to_end(const FileDesc& fd, Vec<u8>* v) {
   for (;;) {
-    if (v->capacity() - v->len() < MIN_READ) v->reserve(MIN_READ);
-    Slice<u8> spare{v->as_mut_ptr() + v->len(), v->capacity() - v->len()};
+    Slice<u8> spare = spare_for_read(v);
     std::io::Result<usize> r = fd.read(spare);
     if (r.is_err()) {
       if (r.err().is_interrupted()) continue;
