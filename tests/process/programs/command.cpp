@@ -255,8 +255,8 @@ int interrupted_waits() {
   Command m(os("/nonexistent/quon-no-such-program"));
   q::std::os::unix::process::pre_exec(m, [] {
     // Slow the child down so that the parent's reap sees the timer.
-    for (volatile int i = 0; i < 2000000; ++i) {
-    }
+    volatile int spin = 0;
+    while (spin < 2000000) spin = spin + 1;
     return q::std::io::Result<Unit>(Ok());
   });
   q::std::os::linux::process::create_pidfd(m, true);

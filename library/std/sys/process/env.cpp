@@ -40,7 +40,10 @@ int compare_keys(Slice<const u8> a, Slice<const u8> b) {
   return a.len < b.len ? -1 : (a.len > b.len ? 1 : 0);
 }
 
-usize CommandEnv::find(Slice<const u8> key, bool* found) const {
+namespace {
+
+// The index of `key` in the sorted `vars`, or where it would go, with `*found` telling which.
+usize find(const Vec<EnvVar>& vars_, Slice<const u8> key, bool* found) {
   usize lo = 0, hi = vars_.len();
   while (lo < hi) {
     usize mid = lo + (hi - lo) / 2;
@@ -56,14 +59,14 @@ usize CommandEnv::find(Slice<const u8> key, bool* found) const {
   return lo;
 }
 
-void CommandEnv::note_path(Slice<const u8> key) {
-  if (key.len == 4 && ::memcmp(key.ptr, "PATH", 4) == 0) saw_path_ = true;
-}
+bool is_path(Slice<const u8> key) { return key.len == 4 && ::memcmp(key.ptr, "PATH", 4) == 0; }
+
+}  // namespace
 
 void CommandEnv::set(Slice<const u8> key, Slice<const u8> value) {
-  note_path(key);
+  if (is_path(key)) saw_path_ = true;
   bool found;
-  usize at = find(key, &found);
+  usize at = find(vars_, key, &found);
   if (found) {
     vars_[at].value = Option<Vec<u8>>(copy(value));
     return;
@@ -74,9 +77,9 @@ void CommandEnv::set(Slice<const u8> key, Slice<const u8> value) {
 }
 
 void CommandEnv::remove(Slice<const u8> key) {
-  note_path(key);
+  if (is_path(key)) saw_path_ = true;
   bool found;
-  usize at = find(key, &found);
+  usize at = find(vars_, key, &found);
   if (clear_) {
     if (!found) return;
     for (usize i = at; i + 1 < vars_.len(); ++i) ::std::swap(vars_[i], vars_[i + 1]);

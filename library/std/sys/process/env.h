@@ -45,10 +45,6 @@ class QUON_EXPORT CommandEnv {
   Slice<const EnvVar> vars() const { return vars_.as_slice(); }
 
  private:
-  // The index of `key`, or where it would go, with `*found` telling which.
-  usize find(Slice<const u8> key, bool* found) const;
-  void note_path(Slice<const u8> key);
-
   Vec<EnvVar> vars_;
   bool clear_ = false;
   bool saw_path_ = false;

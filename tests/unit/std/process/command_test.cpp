@@ -74,6 +74,9 @@ TEST(CommandModel, ArgumentsAndTheNulStandIn) {
   for (auto a = c.get_args(); auto s = a.next();) args.push_back(str(s->as_bytes()));
   EXPECT_EQ(args, (std::vector<std::string>{"x", "<string-with-nul>"}));
   EXPECT_FALSE(Command(os("prog")).as_inner().saw_nul());
+  Command nul_program(os(std::string("p\0q", 3)));
+  EXPECT_TRUE(nul_program.as_inner().saw_nul());
+  EXPECT_EQ(str(nul_program.get_program().as_bytes()), "<string-with-nul>");
 }
 
 TEST(CommandModel, EnvironmentBlocks) {
@@ -148,7 +151,9 @@ Converted convert(const common::Stdio& s, bool readable) {
   EXPECT_TRUE(r.is_ok());
   common::ChildStdio& c = r.value();
   int access = c.fd() >= 0 ? (fcntl(c.fd(), F_GETFL) & O_ACCMODE) : -1;
-  if (c.kind() == common::ChildStdio::Kind::Owned) EXPECT_EQ(fcntl(c.fd(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  if (c.kind() == common::ChildStdio::Kind::Owned) {
+    EXPECT_EQ(fcntl(c.fd(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  }
   return Converted{c.kind(), c.fd(), ours.is_some(), access};
 }
 

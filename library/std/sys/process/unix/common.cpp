@@ -171,14 +171,6 @@ CStringArray& CStringArray::operator=(CStringArray&& o) {
   return *this;
 }
 
-CStringArray::~CStringArray() { free_all(); }
-
-void CStringArray::free_all() {
-  for (usize i = 0; i < ptrs_.len(); ++i) {
-    if (ptrs_[i] != nullptr) (void)CString::from_raw(ptrs_[i]);
-    ptrs_[i] = nullptr;
-  }
-}
 
 void CStringArray::push(CString item) {
   usize last = ptrs_.len() - 1;
@@ -271,22 +263,27 @@ std::io::Result<ChildStdio> to_child_stdio(const Stdio& s, bool readable, Option
 
 // ---- Command --------------------------------------------------------------------------
 
-CString Command::convert(Slice<const u8> bytes) {
+namespace {
+
+// Every string a command stores: a C string, or the stand-in when the bytes hold a NUL.
+CString convert(Slice<const u8> bytes, bool* saw_nul) {
   auto r = CString::new_(bytes);
   if (r.is_ok()) return ::std::move(r.value());
-  saw_nul_ = true;
+  *saw_nul = true;
   return standin();
 }
 
+}  // namespace
+
 Command::Command(Slice<const u8> program)
-    : program_(convert(program)), program_kind_(program_kind(program)) {
-  args_.push(convert(program));
+    : program_(convert(program, &saw_nul_)), program_kind_(program_kind(program)) {
+  args_.push(convert(program, &saw_nul_));
 }
 
-void Command::arg(Slice<const u8> a) { args_.push(convert(a)); }
-void Command::set_arg_0(Slice<const u8> a) { args_.set(0, convert(a)); }
-void Command::cwd(Slice<const u8> dir) { cwd_ = Option<CString>(convert(dir)); }
-void Command::chroot(Slice<const u8> dir) { chroot_ = Option<CString>(convert(dir)); }
+void Command::arg(Slice<const u8> a) { args_.push(convert(a, &saw_nul_)); }
+void Command::set_arg_0(Slice<const u8> a) { args_.set(0, convert(a, &saw_nul_)); }
+void Command::cwd(Slice<const u8> dir) { cwd_ = Option<CString>(convert(dir, &saw_nul_)); }
+void Command::chroot(Slice<const u8> dir) { chroot_ = Option<CString>(convert(dir, &saw_nul_)); }
 
 void Command::groups(Slice<const u32> gids) {
   Vec<u32> v = Vec<u32>::with_capacity(gids.len);

@@ -55,7 +55,7 @@ class QUON_EXPORT CStringArray {
   CStringArray& operator=(CStringArray&& o);
   CStringArray(const CStringArray&) = delete;
   CStringArray& operator=(const CStringArray&) = delete;
-  ~CStringArray();
+  ~CStringArray() { free_all(); }
 
   static CStringArray with_capacity(usize capacity);
   void push(CString item);
@@ -67,7 +67,12 @@ class QUON_EXPORT CStringArray {
   char* const* as_ptr() const { return ptrs_.as_ptr(); }
 
  private:
-  void free_all();
+  void free_all() {
+    for (usize i = 0; i < ptrs_.len(); ++i) {
+      if (ptrs_[i] != nullptr) (void)CString::from_raw(ptrs_[i]);
+      ptrs_[i] = nullptr;
+    }
+  }
   Vec<char*> ptrs_;
 };
 
@@ -217,8 +222,8 @@ class QUON_EXPORT Command {
   std::io::Result<IoSetup> setup_io(Stdio::Kind default_, bool needs_stdin) const;
 
  private:
-  CString convert(Slice<const u8> bytes);
-
+  // First: the conversions of the members below record a NUL here while they are built.
+  bool saw_nul_ = false;
   CString program_;
   ProgramKind program_kind_;
   CStringArray args_;
@@ -231,7 +236,6 @@ class QUON_EXPORT Command {
   Option<i32> pgroup_;
   bool setsid_ = false;
   bool create_pidfd_ = false;
-  bool saw_nul_ = false;
   Vec<PreExec> closures_;
   Option<Stdio> stdin_;
   Option<Stdio> stdout_;
