@@ -21,6 +21,11 @@
 #     (EAGAIN), but valgrind makes threads itself and refuses it first with EINVAL;
 #     Spawn.KernelSeesTheNameCutTo15Bytes expects an unnamed thread to keep the program's
 #     kernel name, which under valgrind is the tool's.
+#     Command.MissingProgramIsENOENTAndLeavesNoChild expects posix_spawn to report the
+#     child's failed exec, which the C library learns through the memory a vfork-style
+#     child shares with it; valgrind runs that child in a copy of the memory, so the spawn
+#     looks successful. Command.ChildSeesOnlyTheStandardDescriptors lists the child's
+#     descriptors, and the child under valgrind also holds the tool's own (its log file).
 #   - unit: Copy.KernelFacilitiesRefusedBySandboxAreProbedOnceAndFallenBackFrom probes the
 #     copy call with invalid descriptors behind a filter that refuses it, but valgrind
 #     answers a call on an invalid descriptor itself (EBADF) without asking the kernel,
@@ -53,7 +58,7 @@ echo "valgrind: unit tests"
   || status=1
 echo "valgrind: process tests (and the programs they start)"
 "${memcheck[@]}" "$build/tests/quon_process_tests" --gtest_brief=1 \
-  --gtest_filter="$filter:-RtStartup.DescriptorLimitBelowThreeFallsBackToProbing:RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull:StackOverflow.*:Spawn.StackSizesAsPassedToTheCLibrary:Spawn.KernelSeesTheNameCutTo15Bytes" \
+  --gtest_filter="$filter:-RtStartup.DescriptorLimitBelowThreeFallsBackToProbing:RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull:StackOverflow.*:Spawn.StackSizesAsPassedToTheCLibrary:Spawn.KernelSeesTheNameCutTo15Bytes:Command.MissingProgramIsENOENTAndLeavesNoChild:Command.ChildSeesOnlyTheStandardDescriptors" \
   || status=1
 
 # A process that ends by a signal (an abort by design, mostly) frees nothing, so only its
