@@ -76,12 +76,15 @@ TEST(Command, PathIsSearchedInTheChildsEnvironment) {
   // child's default search must not find it there.
   ChildResult set = run_command({"path", "set", dir}, {{"PATH", plain}});
   ChildResult removed = run_command({"path", "removed", dir}, {{"PATH", dir + ":" + plain}});
+  ChildResult cleared = run_command({"path", "cleared", dir}, {{"PATH", dir + ":" + plain}});
   unlink(probe.c_str());
   rmdir(dir.c_str());
   ASSERT_TRUE(set.exited_with(0)) << set.describe() << set.err;
   EXPECT_EQ(set.out, "route:fork\nout:probe-ran\n\n");
   ASSERT_TRUE(removed.exited_with(0)) << removed.describe() << removed.err;
   EXPECT_EQ(removed.out, "route:fork\nerror:2\n");
+  ASSERT_TRUE(cleared.exited_with(0)) << cleared.describe() << cleared.err;
+  EXPECT_EQ(cleared.out, "route:fork\nerror:2\n");
 }
 
 TEST(Command, StandardDescriptorsAsChoicesAreNotOverwritten) {
@@ -172,4 +175,20 @@ TEST(Command, WorkingDirectoryWithoutTheChdirActionTakesTheForkRoute) {
     ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
     EXPECT_EQ(r.out, std::string("route:") + c.route + "\nout:/\n");
   }
+}
+
+TEST(Command, ProcessGroupSessionAndCredentials) {
+  for (const char* route : ROUTES) {
+    SCOPED_TRACE(route);
+    ChildResult r = run_command({"group_and_session", route});
+    ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
+    EXPECT_EQ(r.out, std::string("group_leader:yes\nsame_session:yes\nsession_leader:yes\nnew_group:yes\nroute:") +
+                         route + "\n");
+  }
+}
+
+TEST(Command, ExecReplacesTheProcessOrReturnsTheError) {
+  ChildResult r = run_command({"exec"});
+  ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
+  EXPECT_EQ(r.out, "error:2\nreplaced shell 1\n");
 }

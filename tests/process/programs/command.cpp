@@ -14,6 +14,7 @@
 #include <sys/time.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <string>
 
 #include "interleave.h"
@@ -131,6 +132,7 @@ int pre_exec_error() {
 int path(const char* mode) {
   Command c(os("quon-path-probe"));
   if (strcmp(mode, "set") == 0) c.env(os("PATH"), os(prog::arg(3)));
+  else if (strcmp(mode, "cleared") == 0) c.env_clear();
   else c.env_remove(os("PATH"));
   auto r = c.output();
   report_route();
@@ -269,6 +271,49 @@ int interrupted_waits() {
   return 0;
 }
 
+// The child's own /proc/self/stat: whether it leads its process group and its session.
+int group_and_session() {
+  for (int which = 0; which < 2; ++which) {
+    Command c(os("/bin/cat"));
+    c.arg(os("/proc/self/stat"));
+    route(c);
+    if (which == 0) q::std::os::unix::process::process_group(c, 0);
+    else q::std::os::unix::process::setsid(c, true);
+    if (fork_route()) {
+      // Credentials force the fork route too; these are the ones this process has.
+      q::std::os::unix::process::uid(c, getuid());
+      q::std::os::unix::process::gid(c, getgid());
+    }
+    auto r = c.output();
+    if (r.is_err()) return report_error(r.err()), 0;
+    long pid, ppid, pgrp, session;
+    char state;
+    std::string stat = text_of(r.value().stdout_);
+    size_t close_paren = stat.rfind(')');
+    if (sscanf(stat.c_str(), "%ld", &pid) != 1 ||
+        sscanf(stat.c_str() + close_paren + 1, " %c %ld %ld %ld", &state, &ppid, &pgrp, &session) != 4)
+      return 1;
+    line(which == 0 ? "group_leader" : "session_leader", (which == 0 ? pgrp : session) == pid ? "yes" : "no");
+    line(which == 0 ? "same_session" : "new_group", which == 0 ? (session == getsid(0) ? "yes" : "no")
+                                                              : (pgrp == pid ? "yes" : "no"));
+  }
+  report_route();
+  return 0;
+}
+
+// Replaces this program with a shell; a missing program comes back as the error instead.
+int exec_in_place() {
+  Command missing(os("/nonexistent/quon-no-such-program"));
+  q::std::io::Error e = q::std::os::unix::process::exec(missing);
+  report_error(e);
+  Command c(os("/bin/sh"));
+  c.arg(os("-c")).arg(os("echo replaced $0 $QUON_EXEC_MARK")).arg(os("shell"));
+  c.env(os("QUON_EXEC_MARK"), os("1"));
+  q::std::io::Error e2 = q::std::os::unix::process::exec(c);
+  report_error(e2);
+  return 1;
+}
+
 int nul_in_argument() {
   const u8 bytes[] = {'a', 0, 'b'};
   Command c(os("/bin/true"));
@@ -297,6 +342,8 @@ quon::i32 body() {
   if (scenario == "killed") return killed();
   if (scenario == "interrupted_waits") return interrupted_waits();
   if (scenario == "nul_in_argument") return nul_in_argument();
+  if (scenario == "group_and_session") return group_and_session();
+  if (scenario == "exec") return exec_in_place();
   return 2;
 }
 
