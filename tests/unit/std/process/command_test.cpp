@@ -223,6 +223,26 @@ TEST(CommandModel, DebugForms) {
   EXPECT_EQ(show(quon::std::process::debug_command, &plain, true),
             "Command {\n    program: \"ls\",\n    args: [\n        \"ls\",\n    ],\n    create_pidfd: false,\n}");
 
+  Command full(os("p"));
+  full.env_clear().env(os("K"), os("v")).current_dir(quon::std::path::Path::from_os_str(os("/d")));
+  full.stdout(quon::std::process::Stdio::piped());
+  quon::std::os::unix::process::uid(full, 7);
+  quon::std::os::unix::process::process_group(full, 0);
+  const quon::u32 gids[] = {1, 2};
+  quon::std::os::unix::process::groups(full, Slice<const quon::u32>{gids, 2});
+  EXPECT_EQ(show(quon::std::process::debug_command, &full, true),
+            "Command {\n"
+            "    program: \"p\",\n"
+            "    args: [\n        \"p\",\n    ],\n"
+            "    env: CommandEnv {\n        clear: true,\n        vars: {\n            \"K\": Some(\n                \"v\",\n            ),\n        },\n    },\n"
+            "    cwd: Some(\n        \"/d\",\n    ),\n"
+            "    uid: Some(\n        7,\n    ),\n"
+            "    groups: Some(\n        [\n            1,\n            2,\n        ],\n    ),\n"
+            "    stdout: Some(\n        MakePipe,\n    ),\n"
+            "    pgroup: Some(\n        0,\n    ),\n"
+            "    create_pidfd: false,\n"
+            "}");
+
   auto args = c.get_args();
   EXPECT_EQ(show(quon::std::process::debug_command_args, &args), R"(["x", "y"])");
   auto envs = c.get_envs();
