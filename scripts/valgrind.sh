@@ -23,6 +23,11 @@
 #     kernel name, which under valgrind is the tool's; FsProcess.NoDescriptorSurvivesExec
 #     lists the descriptors of a program after exec, where valgrind's log file for the new
 #     program takes the lowest number the exec freed.
+#     Command.MissingProgramIsENOENTAndLeavesNoChild expects posix_spawn to report the
+#     child's failed exec, which the C library learns through the memory a vfork-style
+#     child shares with it; valgrind runs that child in a copy of the memory, so the spawn
+#     looks successful. Command.ChildSeesOnlyTheStandardDescriptors lists the child's
+#     descriptors, and the child under valgrind also holds the tool's own (its log file).
 #   - unit: Copy.KernelFacilitiesRefusedBySandboxAreProbedOnceAndFallenBackFrom probes the
 #     copy call with invalid descriptors behind a filter that refuses it, but valgrind
 #     answers a call on an invalid descriptor itself (EBADF) without asking the kernel,
@@ -55,7 +60,7 @@ echo "valgrind: unit tests"
   || status=1
 echo "valgrind: process tests (and the programs they start)"
 "${memcheck[@]}" "$build/tests/quon_process_tests" --gtest_brief=1 \
-  --gtest_filter="$filter:-RtStartup.DescriptorLimitBelowThreeFallsBackToProbing:RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull:StackOverflow.*:Spawn.StackSizesAsPassedToTheCLibrary:Spawn.KernelSeesTheNameCutTo15Bytes:FsProcess.NoDescriptorSurvivesExec" \
+  --gtest_filter="$filter:-RtStartup.DescriptorLimitBelowThreeFallsBackToProbing:RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull:StackOverflow.*:Spawn.StackSizesAsPassedToTheCLibrary:Spawn.KernelSeesTheNameCutTo15Bytes:FsProcess.NoDescriptorSurvivesExec:Command.MissingProgramIsENOENTAndLeavesNoChild:Command.ChildSeesOnlyTheStandardDescriptors" \
   || status=1
 
 # A process that ends by a signal (an abort by design, mostly) frees nothing, so only its

@@ -276,11 +276,11 @@ class QUON_EXPORT PathBuf {
  public:
   PathBuf() = default;
   explicit PathBuf(OsString s) : inner_(::std::move(s)) {}
-  explicit PathBuf(alloc::vec::Vec<u8> bytes) : inner_(::std::move(bytes)) {}
+  explicit PathBuf(::quon::alloc::vec::Vec<u8> bytes) : inner_(::std::move(bytes)) {}
   static PathBuf from(Path p);
   static PathBuf from_str(Str s) { return from(Path::new_(s)); }
   static PathBuf with_capacity(usize capacity) {
-    return PathBuf(alloc::vec::Vec<u8>::with_capacity(capacity));
+    return PathBuf(::quon::alloc::vec::Vec<u8>::with_capacity(capacity));
   }
   PathBuf(PathBuf&&) = default;
   PathBuf& operator=(PathBuf&&) = default;
@@ -291,7 +291,7 @@ class QUON_EXPORT PathBuf {
   Slice<const u8> as_bytes() const { return inner_.as_os_str().as_bytes(); }
   OsStr as_os_str() const { return inner_.as_os_str(); }
   OsString& as_mut_os_string() { return inner_; }
-  alloc::vec::Vec<u8>& as_mut_vec() { return inner_.as_mut_vec(); }
+  ::quon::alloc::vec::Vec<u8>& as_mut_vec() { return inner_.as_mut_vec(); }
   OsString into_os_string() && { return ::std::move(inner_); }
   usize len() const { return as_bytes().len; }
   bool is_empty() const { return as_bytes().len == 0; }

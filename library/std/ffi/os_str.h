@@ -48,13 +48,13 @@ class OsStr {
 class OsString {
  public:
   OsString() = default;
-  explicit OsString(alloc::vec::Vec<u8> bytes) : inner_{::std::move(bytes)} {}
+  explicit OsString(::quon::alloc::vec::Vec<u8> bytes) : inner_{::std::move(bytes)} {}
   OsStr as_os_str() const { return OsStr::from_bytes(inner_.inner.as_slice()); }
-  alloc::vec::Vec<u8>& as_mut_vec() { return inner_.inner; }
+  ::quon::alloc::vec::Vec<u8>& as_mut_vec() { return inner_.inner; }
   usize capacity() const { return inner_.inner.capacity(); }
   void push(OsStr s) { inner_.inner.extend_from_slice(s.as_bytes()); }
   // The bytes with the capacity trimmed to the length (zero frees the block).
-  alloc::vec::Vec<u8> into_boxed_os_str() && {
+  ::quon::alloc::vec::Vec<u8> into_boxed_os_str() && {
     inner_.inner.shrink_to_fit();
     return ::std::move(inner_.inner);
   }

@@ -31,7 +31,7 @@ EnvReadGuard env_read_lock();
 void inspect_var(const char* key, void (*inspect)(void* ctx, const char* value), void* ctx);
 
 // A copy of the variable's bytes, or None when unset (a key containing a NUL is never set).
-Option<alloc::vec::Vec<u8>> getenv(Slice<const u8> key);
+Option<::quon::alloc::vec::Vec<u8>> getenv(Slice<const u8> key);
 
 // setenv(key, value, overwrite) and unsetenv, under the write side. A NUL in either is the
 // fixed InvalidInput error; a C-library failure the errno error. Called by the inline
@@ -40,14 +40,14 @@ QUON_EXPORT std::io::Result<Unit> setenv(Slice<const u8> key, Slice<const u8> va
 QUON_EXPORT std::io::Result<Unit> unsetenv(Slice<const u8> key);
 
 struct EnvEntry {
-  alloc::vec::Vec<u8> key;
-  alloc::vec::Vec<u8> value;
+  ::quon::alloc::vec::Vec<u8> key;
+  ::quon::alloc::vec::Vec<u8> value;
 };
 
 // Every variable, in the order of the C library's array: an entry splits at the first '='
 // from its second byte on (so a name may begin with '='); empty entries and entries without
 // such an '=' are skipped.
-alloc::vec::Vec<EnvEntry> env();
+::quon::alloc::vec::Vec<EnvEntry> env();
 
 // The splitting rule of `env`, on one entry's bytes: true with the key and value ranges, or
 // false when the entry is skipped. Outside input, so it has a fuzz target.

@@ -31,7 +31,7 @@ struct Slice {
 };
 
 struct Buf {
-  alloc::vec::Vec<u8> inner;
+  ::quon::alloc::vec::Vec<u8> inner;
 };
 
 }  // namespace quon::std::sys::os_str::bytes

@@ -24,8 +24,9 @@ inline constexpr u8 SIG_IGNORE = 2;      // ignore, chosen explicitly
 inline constexpr u8 SIG_DEFAULT = 3;     // default action: a broken pipe kills the process
 }  // namespace sigpipe
 
-// True when the program chose a SIGPIPE policy explicitly (values 1 to 3); child
-// processes then get SIGPIPE reset to its default action.
+// True when the program chose a SIGPIPE policy explicitly (values 1 to 3): child processes
+// then keep the disposition they inherit. Otherwise spawning resets the child's SIGPIPE to
+// its default action, undoing the ignore that start-up set for this process only.
 extern constinit ::std::atomic<bool> ON_BROKEN_PIPE_FLAG_USED;
 
 bool on_broken_pipe_flag_used();

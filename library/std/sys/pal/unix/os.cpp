@@ -4,11 +4,14 @@
 #include <stdlib.h>
 #include <string.h>
 #include <pwd.h>
+#include <gnu/libc-version.h>
 #include <unistd.h>
 
 #include "alloc/borrow.h"
+#include "core/num.h"
 #include "core/panic/location.h"
 #include "core/panicking.h"
+#include "core/str/validations.h"
 #include "std/io/error.h"
 #include "std/sys/exit_guard.h"
 #include "std/sys/internal/small_c_string.h"
@@ -138,6 +141,35 @@ Option<alloc::vec::Vec<u8>> home_dir_from_passwd() {
   alloc::vec::Vec<u8> dir = alloc::vec::Vec<u8>::with_capacity(len);
   dir.extend_from_slice(Slice<const u8>{reinterpret_cast<const u8*>(found->pw_dir), len});
   return dir;
+}
+
+namespace {
+
+Option<usize> parse_piece(const u8* p, usize n) {
+  auto r = core::num::u32_from_ascii_radix(p, n, 10);
+  if (r.is_err()) return None;
+  return usize(r.value());
+}
+
+}  // namespace
+
+Option<GlibcVersion> parse_glibc_version(Slice<const u8> text) {
+  if (core::str::validations::run_utf8_validation(text.ptr, text.len).is_err()) return None;
+  const u8* end = text.ptr + text.len;
+  const u8* dot1 = static_cast<const u8*>(::memchr(text.ptr, '.', text.len));
+  if (dot1 == nullptr) return None;
+  const u8* second = dot1 + 1;
+  const u8* dot2 = static_cast<const u8*>(::memchr(second, '.', usize(end - second)));
+  const u8* second_end = dot2 != nullptr ? dot2 : end;
+  Option<usize> major = parse_piece(text.ptr, usize(dot1 - text.ptr));
+  Option<usize> minor = parse_piece(second, usize(second_end - second));
+  if (major.is_none() || minor.is_none()) return None;
+  return GlibcVersion{*major, *minor};
+}
+
+Option<GlibcVersion> glibc_version() {
+  const char* v = ::gnu_get_libc_version();
+  return parse_glibc_version(Slice<const u8>{reinterpret_cast<const u8*>(v), ::strlen(v)});
 }
 
 }  // namespace quon::std::sys::pal::unix::os

@@ -54,6 +54,16 @@ QUON_EXPORT ::quon::alloc::string::String error_string(i32 code);
 
 core::result::Result<::quon::alloc::vec::Vec<u8>, std::io::error::Error> getcwd();
 
+// The running C library's version from `gnu_get_libc_version`: the first two pieces of the
+// text cut at '.', each an unsigned decimal number (a leading '+' allowed). None when the
+// text is not UTF-8, has fewer than two pieces, or a piece does not parse.
+struct GlibcVersion {
+  usize major;
+  usize minor;
+};
+Option<GlibcVersion> glibc_version();
+Option<GlibcVersion> parse_glibc_version(Slice<const u8> text);
+
 // Changes the current directory (a path's bytes); the errno error on failure.
 core::result::Result<Unit, std::io::error::Error> chdir(Slice<const u8> path);
 
