@@ -110,7 +110,7 @@ class QUON_EXPORT SocketAncillary {
 
  private:
   explicit SocketAncillary(Slice<u8> buffer) : buffer_(buffer) {}
-  bool add(i32 type, const void* data, usize count, usize size, usize max_count);
+  [[gnu::visibility("hidden")]] bool add(i32 type, const void* data, usize count, usize size, usize max_count);
 
   Slice<u8> buffer_;
   usize length_ = 0;
