@@ -18,7 +18,12 @@
 #include "std/os/unix/net/ancillary.h"
 #include "support/fuzz_input.h"
 
-using namespace quon;
+using quon::i32;
+using quon::Slice;
+using quon::u32;
+using quon::u64;
+using quon::u8;
+using quon::usize;
 using namespace quon::std::os::unix::net::ancillary;
 
 namespace {
@@ -99,7 +104,7 @@ void walk(Slice<const u8> bytes) {
   if (count != want.size()) fail("fewer items than the model");
 }
 
-void append(fuzz::FuzzInput& in) {
+void append(quon::fuzz::FuzzInput& in) {
   usize room = in.below(256);
   std::vector<u8> buf(room + 1);
   SocketAncillary anc = SocketAncillary::new_(Slice<u8>{buf.data(), room});
@@ -140,7 +145,7 @@ void append(fuzz::FuzzInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, usize size) {
-  fuzz::FuzzInput in(data, size);
+  quon::fuzz::FuzzInput in(data, size);
   u8 mode = in.take<u8>();
   if ((mode & 1) == 0) {
     walk(in.rest());

@@ -1,5 +1,6 @@
 #include "std/net/socket_addr.h"
 
+#include "alloc/string.h"
 #include "core/net/parser.h"
 #include "std/io/error/const_error.h"
 #include "std/sys/net/connection/socket.h"
@@ -24,13 +25,20 @@ Option<u16> parse_port(Str s) {
   }
   return u16(v);
 }
+[[gnu::cold, gnu::noinline]] io::Error lookup_error(sys::net::connection::socket::LookupError&& e) {
+  if (e.os.is_some()) return static_cast<io::Error&&>(*e.os);
+  alloc::string::String text = alloc::string::String::from("failed to lookup address information: "_s);
+  text.push_str(alloc::string::String::from_utf8_lossy(sys::net::connection::socket::lookup_error_text(e.code)).as_str());
+  return io::Error::new_(io::ErrorKind::Uncategorized, static_cast<alloc::string::String&&>(text));
+}
 }  // namespace
 
 io::Error detail::no_addresses() { return io::Error::from_static(&ce::NO_ADDRESSES); }
 
 io::Result<Vec<SocketAddr>> lookup_host(Str host, u16 port) {
-  auto l = sys::net::connection::socket::LookupHost::new_(Slice<const u8>{host.bytes(), host.len}, port);
-  if (l.is_err()) return Err(static_cast<io::Error&&>(l.err()));
+  namespace sock = sys::net::connection::socket;
+  auto l = sock::LookupHost::new_(Slice<const u8>{host.bytes(), host.len}, port);
+  if (l.is_err()) return Err(lookup_error(static_cast<sock::LookupError&&>(l.err())));
   Vec<SocketAddr> out = Vec<SocketAddr>::with_capacity(4);
   for (;;) {
     Option<SocketAddr> a = l.value().next();

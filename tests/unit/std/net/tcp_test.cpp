@@ -160,7 +160,9 @@ TEST(Tcp, ZeroDurationConnectToAnAnsweringListenerSucceedsOrIsRefusedAsZero) {
   auto l = TcpListener::bind(loopback_v4());
   ASSERT_TRUE(l.is_ok());
   auto c = TcpStream::connect_timeout(l.value().local_addr().value(), Duration{0, 0});
-  if (c.is_err()) EXPECT_EQ(text(c.err()), "cannot set a 0 duration timeout");
+  if (c.is_err()) {
+    EXPECT_EQ(text(c.err()), "cannot set a 0 duration timeout");
+  }
   auto d = TcpStream::connect_timeout(l.value().local_addr().value(), Duration::from_secs(5));
   EXPECT_TRUE(d.is_ok());
 }
@@ -293,8 +295,11 @@ TEST(Udp, RoundTripAndOptions) {
   EXPECT_FALSE(a.value().multicast_loop_v4().value());
   // Joining a group over loopback needs a multicast route; a refusal must be an OS error.
   auto j = b.value().join_multicast_v4(Ipv4Addr::new_(239, 1, 2, 3), Ipv4Addr::LOCALHOST);
-  if (j.is_ok()) EXPECT_TRUE(b.value().leave_multicast_v4(Ipv4Addr::new_(239, 1, 2, 3), Ipv4Addr::LOCALHOST).is_ok());
-  else EXPECT_TRUE(j.err().raw_os_error().is_some());
+  if (j.is_ok()) {
+    EXPECT_TRUE(b.value().leave_multicast_v4(Ipv4Addr::new_(239, 1, 2, 3), Ipv4Addr::LOCALHOST).is_ok());
+  } else {
+    EXPECT_TRUE(j.err().raw_os_error().is_some());
+  }
   auto w = b.value().set_write_timeout(Duration{0, 0});
   EXPECT_EQ(text(w.err()), "cannot set a 0 duration timeout");
 }

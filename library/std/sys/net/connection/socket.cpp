@@ -6,7 +6,6 @@
 #include <string.h>
 #include <sys/socket.h>
 
-#include "alloc/string.h"
 #include "core/panic/location.h"
 #include "core/panicking.h"
 #include "std/io/error/const_error.h"
@@ -53,15 +52,6 @@ Result<SocketAddr> from_record(const void* rec, u32 len) {
   return Err(Error::from_static(&std::io::error::const_error::INVALID_ARGUMENT));
 }
 
-[[gnu::cold, gnu::noinline]] Error lookup_error(int code) {
-  if (code == EAI_SYSTEM) return Error::last_os_error();
-  alloc::string::String text = alloc::string::String::from("failed to lookup address information: "_s);
-  const char* detail = ::gai_strerror(code);
-  text.push_str(alloc::string::String::from_utf8_lossy(
-                    Slice<const u8>{reinterpret_cast<const u8*>(detail), ::strlen(detail)})
-                    .as_str());
-  return Error::new_(std::io::ErrorKind::Uncategorized, static_cast<alloc::string::String&&>(text));
-}
 }  // namespace
 
 RawAddr to_raw(const SocketAddr& addr) {
@@ -88,17 +78,26 @@ RawAddr to_raw(const SocketAddr& addr) {
 
 Result<SocketAddr> from_raw(const RawAddr& raw, u32 room) { return from_record(raw.bytes, raw.used(room)); }
 
-Result<LookupHost> LookupHost::new_(Slice<const u8> host, u16 port) {
+Slice<const u8> lookup_error_text(i32 code) {
+  const char* text = ::gai_strerror(code);
+  return Slice<const u8>{reinterpret_cast<const u8*>(text), ::strlen(text)};
+}
+
+core::Result<LookupHost, LookupError> LookupHost::new_(Slice<const u8> host, u16 port) {
   // The library needs a C library newer than the versions that had to be told to re-read
   // the resolver configuration after a failure, so a failed lookup only reports.
-  return internal::small_c_string::run_with_cstr(host, [&](const char* c) -> Result<LookupHost> {
+  addrinfo* res = nullptr;
+  int rc = 0;
+  auto called = internal::small_c_string::run_with_cstr(host, [&](const char* c) -> Result<Unit> {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    int rc = ::getaddrinfo(c, nullptr, &hints, &res);
-    if (rc != 0) return Err(lookup_error(rc));
-    return Ok(LookupHost(res, port));
+    rc = ::getaddrinfo(c, nullptr, &hints, &res);
+    if (rc == EAI_SYSTEM) return Err(Error::last_os_error());
+    return Ok();
   });
+  if (called.is_err()) return Err(LookupError{Option<Error>(static_cast<Error&&>(called.err())), 0});
+  if (rc != 0) return Err(LookupError{Option<Error>(None), rc});
+  return Ok(LookupHost(res, port));
 }
 
 LookupHost::~LookupHost() {

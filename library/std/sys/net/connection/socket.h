@@ -28,10 +28,20 @@ RawAddr to_raw(const SocketAddr& addr);
 // Reads at most `room` bytes of the record whatever length the kernel reported.
 std::io::Result<SocketAddr> from_raw(const RawAddr& raw, u32 room);
 
+// Why a lookup failed: an OS error (a NUL in the name, EAI_SYSTEM's errno), or a resolver
+// code whose text `lookup_error_text` gives; the caller makes the error of the latter.
+struct LookupError {
+  Option<std::io::Error> os;
+  i32 code;
+};
+
+// The resolver's text for a failure code (static bytes, not necessarily UTF-8).
+Slice<const u8> lookup_error_text(i32 code);
+
 class LookupHost {
  public:
   // `getaddrinfo` for `host` (no service; stream sockets only, so each address comes once).
-  static std::io::Result<LookupHost> new_(Slice<const u8> host, u16 port);
+  static core::Result<LookupHost, LookupError> new_(Slice<const u8> host, u16 port);
   LookupHost(LookupHost&& o) noexcept : head_(o.head_), cur_(o.cur_), port_(o.port_) {
     o.head_ = nullptr;
     o.cur_ = nullptr;

@@ -90,7 +90,9 @@ TEST(UnixAddr, KindsAndLimits) {
     EXPECT_EQ(a.value().len(), c.len);
     EXPECT_EQ(a.value().is_unnamed(), c.path.empty());
     EXPECT_EQ(a.value().as_pathname().is_some(), !c.path.empty());
-    if (!c.path.empty()) EXPECT_EQ(str(a.value().as_pathname()->as_bytes()), c.path);
+    if (!c.path.empty()) {
+      EXPECT_EQ(str(a.value().as_pathname()->as_bytes()), c.path);
+    }
     EXPECT_FALSE(a.value().as_abstract_name().is_some());
   }
   EXPECT_EQ(debug(SocketAddr::from_pathname(path_of("")).value()), "(unnamed)");
