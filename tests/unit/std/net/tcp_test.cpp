@@ -4,7 +4,9 @@
 // lookups that fail.
 #include "support/net_support.h"  // first: it names ::std unqualified
 
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -167,9 +169,13 @@ TEST(Tcp, ZeroDurationConnectToAnAnsweringListenerSucceedsOrIsRefusedAsZero) {
   EXPECT_TRUE(d.is_ok());
 }
 
-// Without MSG_NOSIGNAL the default SIGPIPE disposition would end the test binary here.
+// Without MSG_NOSIGNAL the default SIGPIPE disposition, set here, would end the test binary.
 TEST(Tcp, WriteAfterShutdownIsEpipeNotASignal) {
-  auto l = TcpListener::bind(loopback_v4());
+  struct DefaultSigpipe {
+    void (*old)(int) = ::signal(SIGPIPE, SIG_DFL);
+    ~DefaultSigpipe() { ::signal(SIGPIPE, old); }
+  } sigpipe;
+  auto l = TcpListener::bind("127.0.0.1:0"_s);
   ASSERT_TRUE(l.is_ok());
   auto c = TcpStream::connect(l.value().local_addr().value());
   ASSERT_TRUE(c.is_ok());
@@ -177,9 +183,7 @@ TEST(Tcp, WriteAfterShutdownIsEpipeNotASignal) {
   auto w = c.value().write(bytes("x"));
   ASSERT_TRUE(w.is_err());
   EXPECT_EQ(w.err().kind(), io::ErrorKind::BrokenPipe);
-
-  auto u = UdpSocket::bind(loopback_v4());
-  ASSERT_TRUE(u.is_ok());
+  EXPECT_EQ(w.err().raw_os_error().unwrap_or(0), EPIPE);
 }
 
 // The record handed to the kernel, exactly; what the kernel gives back it may have rounded

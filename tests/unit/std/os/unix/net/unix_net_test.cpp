@@ -156,10 +156,14 @@ TEST(UnixAddr, ForeignPathFillingTheWholeRecord) {
   ::std::string p = d.sized(108);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
-  sockaddr_un raw{};
-  raw.sun_family = AF_UNIX;
-  __builtin_memcpy(raw.sun_path, p.data(), 108);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&raw), sizeof raw) != 0) {
+  // Zeroed bytes after the record, for checkers that read the path as a C string.
+  struct {
+    sockaddr_un un;
+    char after[8];
+  } raw{};
+  raw.un.sun_family = AF_UNIX;
+  __builtin_memcpy(raw.un.sun_path, p.data(), 108);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&raw.un), sizeof raw.un) != 0) {
     ::close(fd);
     GTEST_SKIP() << "this kernel refuses a path without a terminator";
   }
