@@ -98,6 +98,8 @@ class QUON_EXPORT Incoming {
   const TcpListener* listener_;
 };
 
+class IntoIncoming;
+
 class QUON_EXPORT TcpListener {
  public:
   explicit TcpListener(Socket s) : inner_(static_cast<Socket&&>(s)) {}
@@ -112,6 +114,8 @@ class QUON_EXPORT TcpListener {
   io::Result<TcpListener> try_clone() const;
   io::Result<Accepted> accept() const;
   Incoming incoming() const { return Incoming(this); }
+  // The same iteration, owning the listener.
+  IntoIncoming into_incoming() &&;
   io::Result<Unit> set_ttl(u32 ttl) const;
   io::Result<u32> ttl() const;
   io::Result<Unit> set_only_v6(bool on) const;
@@ -127,6 +131,18 @@ class QUON_EXPORT TcpListener {
  private:
   Socket inner_;
 };
+
+// Accepted streams from a listener this iterator owns; never ends by itself.
+class QUON_EXPORT IntoIncoming {
+ public:
+  explicit IntoIncoming(TcpListener l) : listener_(static_cast<TcpListener&&>(l)) {}
+  io::Result<TcpStream> next() { return Incoming(&listener_).next(); }
+
+ private:
+  TcpListener listener_;
+};
+
+inline IntoIncoming TcpListener::into_incoming() && { return IntoIncoming(static_cast<TcpListener&&>(*this)); }
 
 // Debug: TcpStream { addr: .., peer: .., fd: .. } and TcpListener { addr: .., fd: .. },
 // each address only when it can be obtained.

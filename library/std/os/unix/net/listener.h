@@ -41,6 +41,8 @@ class QUON_EXPORT Incoming {
   const UnixListener* listener_;
 };
 
+class IntoIncoming;
+
 class QUON_EXPORT UnixListener {
  public:
   explicit UnixListener(Socket s) : inner_(static_cast<Socket&&>(s)) {}
@@ -50,6 +52,8 @@ class QUON_EXPORT UnixListener {
 
   io::Result<Accepted> accept() const;
   Incoming incoming() const { return Incoming(this); }
+  // The same iteration, owning the listener.
+  IntoIncoming into_incoming() &&;
   io::Result<UnixListener> try_clone() const;
   io::Result<SocketAddr> local_addr() const;
   io::Result<Unit> set_nonblocking(bool on) const;
@@ -61,6 +65,18 @@ class QUON_EXPORT UnixListener {
  private:
   Socket inner_;
 };
+
+// Accepted streams from a listener this iterator owns; never ends by itself.
+class QUON_EXPORT IntoIncoming {
+ public:
+  explicit IntoIncoming(UnixListener l) : listener_(static_cast<UnixListener&&>(l)) {}
+  io::Result<UnixStream> next() { return Incoming(&listener_).next(); }
+
+ private:
+  UnixListener listener_;
+};
+
+inline IntoIncoming UnixListener::into_incoming() && { return IntoIncoming(static_cast<UnixListener&&>(*this)); }
 
 // Debug: UnixListener { fd: .., local: .. }.
 QUON_EXPORT core::fmt::Result debug_unix_listener(const void* l /* UnixListener* */, core::fmt::Formatter* f);

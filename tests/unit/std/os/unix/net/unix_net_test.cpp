@@ -141,6 +141,25 @@ TEST(UnixStream, PathRoundTripUpToTheLongestPath) {
   EXPECT_EQ(again.err().kind(), io::ErrorKind::AddrInUse);
 }
 
+TEST(UnixListener, IncomingAndDebug) {
+  auto p = UnixStream::pair();
+  ASSERT_TRUE(p.is_ok());
+  EXPECT_EQ(quon_test::format_with(quon::std::os::unix::net::stream::debug_unix_stream, p.value().a, quon_test::Opts{}),
+            "UnixStream { fd: " + ::std::to_string(p.value().a.as_raw_fd()) + ", local: (unnamed), peer: (unnamed) }");
+  ::std::string name = "quon-incoming-" + ::std::to_string(::getpid());
+  auto at = SocketAddr::from_abstract_name(Slice<const u8>{reinterpret_cast<const u8*>(name.data()), name.size()});
+  auto l = UnixListener::bind_addr(at.value());
+  ASSERT_TRUE(l.is_ok());
+  EXPECT_EQ(quon_test::format_with(quon::std::os::unix::net::listener::debug_unix_listener, l.value(), quon_test::Opts{}),
+            "UnixListener { fd: " + ::std::to_string(l.value().as_raw_fd()) + ", local: \"" + name + "\" (abstract) }");
+  auto c1 = UnixStream::connect_addr(at.value());
+  auto c2 = UnixStream::connect_addr(at.value());
+  ASSERT_TRUE(c1.is_ok() && c2.is_ok());
+  EXPECT_TRUE(l.value().incoming().next().is_ok());
+  auto owned = static_cast<UnixListener&&>(l.value()).into_incoming();
+  EXPECT_TRUE(owned.next().is_ok());
+}
+
 TEST(UnixStream, AbstractRoundTrip) {
   ::std::string name = "quon-test-" + ::std::to_string(::getpid());
   auto at = SocketAddr::from_abstract_name(Slice<const u8>{reinterpret_cast<const u8*>(name.data()), name.size()});
