@@ -48,6 +48,7 @@ QUON_CONST_ERROR(NUL_IN_SPAWN_DATA, InvalidInput, "nul byte found in provided da
 QUON_CONST_ERROR(INVALID_ARGUMENT, InvalidInput, "invalid argument");
 QUON_CONST_ERROR(INVALID_SOCKET_ADDRESS, InvalidInput, "invalid socket address");
 QUON_CONST_ERROR(INVALID_PORT, InvalidInput, "invalid port value");
+QUON_CONST_ERROR(NO_ADDRESSES, InvalidInput, "could not resolve to any addresses");
 QUON_CONST_ERROR(ZERO_TIMEOUT, InvalidInput, "cannot set a 0 duration timeout");
 QUON_CONST_ERROR(CONNECT_TIMED_OUT, TimedOut, "connection timed out");
 QUON_CONST_ERROR(NO_ERROR_AFTER_POLLHUP, Uncategorized, "no error set after POLLHUP");
