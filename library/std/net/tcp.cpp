@@ -16,10 +16,6 @@ using sock::unix::RawAddr;
 using sock::unix::Type;
 
 namespace {
-template <class T>
-io::Result<T> fail(io::Error&& e) {
-  return Err(static_cast<io::Error&&>(e));
-}
 
 io::Result<Socket> socket_for(const SocketAddr& addr) {
   return Socket::new_(addr.is_ipv4() ? Family::Inet : Family::Inet6, Type::Stream);
@@ -27,45 +23,37 @@ io::Result<Socket> socket_for(const SocketAddr& addr) {
 
 io::Result<TcpStream> connect_one(const SocketAddr& addr) {
   auto s = socket_for(addr);
-  if (s.is_err()) return fail<TcpStream>(static_cast<io::Error&&>(s.err()));
+  if (s.is_err()) return Err(static_cast<io::Error&&>(s.err()));
   auto c = s.value().connect_stream(sock::to_raw(addr));
-  if (c.is_err()) return fail<TcpStream>(static_cast<io::Error&&>(c.err()));
+  if (c.is_err()) return Err(static_cast<io::Error&&>(c.err()));
   return Ok(TcpStream(static_cast<Socket&&>(s.value())));
 }
 
 io::Result<TcpListener> bind_one(const SocketAddr& addr) {
   auto s = socket_for(addr);
-  if (s.is_err()) return fail<TcpListener>(static_cast<io::Error&&>(s.err()));
+  if (s.is_err()) return Err(static_cast<io::Error&&>(s.err()));
   auto r = s.value().set_opt(Opt::ReuseAddr, 1);
-  if (r.is_err()) return fail<TcpListener>(static_cast<io::Error&&>(r.err()));
+  if (r.is_err()) return Err(static_cast<io::Error&&>(r.err()));
   auto b = s.value().bind(sock::to_raw(addr));
-  if (b.is_err()) return fail<TcpListener>(static_cast<io::Error&&>(b.err()));
+  if (b.is_err()) return Err(static_cast<io::Error&&>(b.err()));
   auto l = s.value().listen(128);
-  if (l.is_err()) return fail<TcpListener>(static_cast<io::Error&&>(l.err()));
+  if (l.is_err()) return Err(static_cast<io::Error&&>(l.err()));
   return Ok(TcpListener(static_cast<Socket&&>(s.value())));
 }
 
 template <class T, class F>
 io::Result<T> with_addrs(io::Result<Vec<SocketAddr>>&& addrs, F&& f) {
-  if (addrs.is_err()) return fail<T>(static_cast<io::Error&&>(addrs.err()));
+  if (addrs.is_err()) return Err(static_cast<io::Error&&>(addrs.err()));
   return socket_addr::each_addr<T>(addrs.value().as_slice(), f);
 }
 
 io::Result<SocketAddr> local_of(const Socket& s) {
   RawAddr raw{};
   auto r = s.socket_addr(&raw, sock::unix::ADDR_STORAGE);
-  if (r.is_err()) return fail<SocketAddr>(static_cast<io::Error&&>(r.err()));
+  if (r.is_err()) return Err(static_cast<io::Error&&>(r.err()));
   return sock::from_raw(raw, sock::unix::ADDR_STORAGE);
 }
 
-io::Result<bool> flag(io::Result<i32>&& r) {
-  if (r.is_err()) return fail<bool>(static_cast<io::Error&&>(r.err()));
-  return Ok(r.value() != 0);
-}
-io::Result<u32> number(io::Result<i32>&& r) {
-  if (r.is_err()) return fail<u32>(static_cast<io::Error&&>(r.err()));
-  return Ok(u32(r.value()));
-}
 }  // namespace
 
 io::Result<TcpStream> TcpStream::connect(const SocketAddr& addr) { return connect_one(addr); }
@@ -81,23 +69,23 @@ io::Result<TcpStream> TcpStream::connect(Str host, u16 port) {
 
 io::Result<TcpStream> TcpStream::connect_timeout(const SocketAddr& addr, Duration timeout) {
   auto s = socket_for(addr);
-  if (s.is_err()) return fail<TcpStream>(static_cast<io::Error&&>(s.err()));
+  if (s.is_err()) return Err(static_cast<io::Error&&>(s.err()));
   auto c = s.value().connect_timeout(sock::to_raw(addr), timeout);
-  if (c.is_err()) return fail<TcpStream>(static_cast<io::Error&&>(c.err()));
+  if (c.is_err()) return Err(static_cast<io::Error&&>(c.err()));
   return Ok(TcpStream(static_cast<Socket&&>(s.value())));
 }
 
 io::Result<SocketAddr> TcpStream::peer_addr() const {
   RawAddr raw{};
   auto r = inner_.peer_addr(&raw, sock::unix::ADDR_STORAGE);
-  if (r.is_err()) return fail<SocketAddr>(static_cast<io::Error&&>(r.err()));
+  if (r.is_err()) return Err(static_cast<io::Error&&>(r.err()));
   return sock::from_raw(raw, sock::unix::ADDR_STORAGE);
 }
 io::Result<SocketAddr> TcpStream::local_addr() const { return local_of(inner_); }
 io::Result<Unit> TcpStream::shutdown(Shutdown how) const { return inner_.shutdown(how); }
 io::Result<TcpStream> TcpStream::try_clone() const {
   auto c = inner_.try_clone();
-  if (c.is_err()) return fail<TcpStream>(static_cast<io::Error&&>(c.err()));
+  if (c.is_err()) return Err(static_cast<io::Error&&>(c.err()));
   return Ok(TcpStream(static_cast<Socket&&>(c.value())));
 }
 
@@ -109,11 +97,11 @@ io::Result<usize> TcpStream::peek(Slice<u8> buf) const { return inner_.recv(buf,
 io::Result<Unit> TcpStream::set_linger(Option<Duration> l) const { return inner_.set_linger(l); }
 io::Result<Option<Duration>> TcpStream::linger() const { return inner_.linger(); }
 io::Result<Unit> TcpStream::set_nodelay(bool on) const { return inner_.set_opt(Opt::NoDelay, on ? 1 : 0); }
-io::Result<bool> TcpStream::nodelay() const { return flag(inner_.opt(Opt::NoDelay)); }
+io::Result<bool> TcpStream::nodelay() const { return inner_.opt_flag(Opt::NoDelay); }
 io::Result<Unit> TcpStream::set_quickack(bool on) const { return inner_.set_opt(Opt::QuickAck, on ? 1 : 0); }
-io::Result<bool> TcpStream::quickack() const { return flag(inner_.opt(Opt::QuickAck)); }
+io::Result<bool> TcpStream::quickack() const { return inner_.opt_flag(Opt::QuickAck); }
 io::Result<Unit> TcpStream::set_ttl(u32 ttl) const { return inner_.set_opt(Opt::Ttl, i32(ttl)); }
-io::Result<u32> TcpStream::ttl() const { return number(inner_.opt(Opt::Ttl)); }
+io::Result<u32> TcpStream::ttl() const { return inner_.opt_u32(Opt::Ttl); }
 io::Result<Option<io::Error>> TcpStream::take_error() const { return inner_.take_error(); }
 io::Result<Unit> TcpStream::set_nonblocking(bool on) const { return inner_.set_nonblocking(on); }
 
@@ -125,7 +113,7 @@ io::Result<usize> TcpStream::write_vectored(Slice<IoSlice> bufs) const { return 
 
 io::Result<TcpStream> Incoming::next() {
   auto a = listener_->accept();
-  if (a.is_err()) return fail<TcpStream>(static_cast<io::Error&&>(a.err()));
+  if (a.is_err()) return Err(static_cast<io::Error&&>(a.err()));
   return Ok(static_cast<TcpStream&&>(a.value().stream));
 }
 
@@ -143,30 +131,30 @@ io::Result<TcpListener> TcpListener::bind(Str host, u16 port) {
 io::Result<SocketAddr> TcpListener::local_addr() const { return local_of(inner_); }
 io::Result<TcpListener> TcpListener::try_clone() const {
   auto c = inner_.try_clone();
-  if (c.is_err()) return fail<TcpListener>(static_cast<io::Error&&>(c.err()));
+  if (c.is_err()) return Err(static_cast<io::Error&&>(c.err()));
   return Ok(TcpListener(static_cast<Socket&&>(c.value())));
 }
 
 io::Result<Accepted> TcpListener::accept() const {
   RawAddr raw{};
   auto s = inner_.accept(&raw, sock::unix::ADDR_STORAGE);
-  if (s.is_err()) return fail<Accepted>(static_cast<io::Error&&>(s.err()));
+  if (s.is_err()) return Err(static_cast<io::Error&&>(s.err()));
   // An address of another family drops (closes) the accepted socket with the error.
   auto addr = sock::from_raw(raw, sock::unix::ADDR_STORAGE);
-  if (addr.is_err()) return fail<Accepted>(static_cast<io::Error&&>(addr.err()));
+  if (addr.is_err()) return Err(static_cast<io::Error&&>(addr.err()));
   return Ok(Accepted{TcpStream(static_cast<Socket&&>(s.value())), addr.value()});
 }
 
 io::Result<Unit> TcpListener::set_ttl(u32 ttl) const { return inner_.set_opt(Opt::Ttl, i32(ttl)); }
-io::Result<u32> TcpListener::ttl() const { return number(inner_.opt(Opt::Ttl)); }
+io::Result<u32> TcpListener::ttl() const { return inner_.opt_u32(Opt::Ttl); }
 io::Result<Unit> TcpListener::set_only_v6(bool on) const { return inner_.set_opt(Opt::OnlyV6, on ? 1 : 0); }
-io::Result<bool> TcpListener::only_v6() const { return flag(inner_.opt(Opt::OnlyV6)); }
+io::Result<bool> TcpListener::only_v6() const { return inner_.opt_flag(Opt::OnlyV6); }
 io::Result<Unit> TcpListener::set_deferaccept(Duration d) const {
   return inner_.set_opt(Opt::DeferAccept, d.as_secs() > 0x7fffffff ? 0x7fffffff : i32(d.as_secs()));
 }
 io::Result<Duration> TcpListener::deferaccept() const {
   auto r = inner_.opt(Opt::DeferAccept);
-  if (r.is_err()) return fail<Duration>(static_cast<io::Error&&>(r.err()));
+  if (r.is_err()) return Err(static_cast<io::Error&&>(r.err()));
   return Ok(Duration::from_secs(u64(u32(r.value()))));
 }
 io::Result<Option<io::Error>> TcpListener::take_error() const { return inner_.take_error(); }

@@ -16,36 +16,24 @@ using sock::unix::RawAddr;
 using sock::unix::Type;
 
 namespace {
-template <class T>
-io::Result<T> fail(io::Error&& e) {
-  return Err(static_cast<io::Error&&>(e));
-}
 
 io::Result<UdpSocket> bind_one(const SocketAddr& addr) {
   auto s = Socket::new_(addr.is_ipv4() ? Family::Inet : Family::Inet6, Type::Datagram);
-  if (s.is_err()) return fail<UdpSocket>(static_cast<io::Error&&>(s.err()));
+  if (s.is_err()) return Err(static_cast<io::Error&&>(s.err()));
   auto r = s.value().bind(sock::to_raw(addr));
-  if (r.is_err()) return fail<UdpSocket>(static_cast<io::Error&&>(r.err()));
+  if (r.is_err()) return Err(static_cast<io::Error&&>(r.err()));
   return Ok(UdpSocket(static_cast<Socket&&>(s.value())));
 }
 
 io::Result<Received> received(const Socket& s, Slice<u8> buf, bool peek) {
   RawAddr raw{};
   auto n = s.recv_from(buf, peek, &raw, sock::unix::ADDR_STORAGE);
-  if (n.is_err()) return fail<Received>(static_cast<io::Error&&>(n.err()));
+  if (n.is_err()) return Err(static_cast<io::Error&&>(n.err()));
   auto a = sock::from_raw(raw, sock::unix::ADDR_STORAGE);
-  if (a.is_err()) return fail<Received>(static_cast<io::Error&&>(a.err()));
+  if (a.is_err()) return Err(static_cast<io::Error&&>(a.err()));
   return Ok(Received{n.value(), a.value()});
 }
 
-io::Result<bool> flag(io::Result<i32>&& r) {
-  if (r.is_err()) return fail<bool>(static_cast<io::Error&&>(r.err()));
-  return Ok(r.value() != 0);
-}
-io::Result<u32> number(io::Result<i32>&& r) {
-  if (r.is_err()) return fail<u32>(static_cast<io::Error&&>(r.err()));
-  return Ok(u32(r.value()));
-}
 }  // namespace
 
 io::Result<UdpSocket> UdpSocket::bind(const SocketAddr& addr) { return bind_one(addr); }
@@ -54,7 +42,7 @@ io::Result<UdpSocket> UdpSocket::bind(Slice<const SocketAddr> addrs) {
 }
 io::Result<UdpSocket> UdpSocket::bind(Str text) {
   auto addrs = socket_addr::to_socket_addrs(text);
-  if (addrs.is_err()) return fail<UdpSocket>(static_cast<io::Error&&>(addrs.err()));
+  if (addrs.is_err()) return Err(static_cast<io::Error&&>(addrs.err()));
   return socket_addr::each_addr<UdpSocket>(addrs.value().as_slice(), bind_one);
 }
 
@@ -64,7 +52,7 @@ io::Result<Unit> UdpSocket::connect(Slice<const SocketAddr> addrs) const {
 }
 io::Result<Unit> UdpSocket::connect(Str text) const {
   auto addrs = socket_addr::to_socket_addrs(text);
-  if (addrs.is_err()) return fail<Unit>(static_cast<io::Error&&>(addrs.err()));
+  if (addrs.is_err()) return Err(static_cast<io::Error&&>(addrs.err()));
   return connect(addrs.value().as_slice());
 }
 
@@ -75,8 +63,8 @@ io::Result<usize> UdpSocket::send_to(Slice<const u8> buf, const SocketAddr& addr
 }
 io::Result<usize> UdpSocket::send_to(Slice<const u8> buf, Str text) const {
   auto addrs = socket_addr::to_socket_addrs(text);
-  if (addrs.is_err()) return fail<usize>(static_cast<io::Error&&>(addrs.err()));
-  if (addrs.value().len() == 0) return fail<usize>(socket_addr::detail::no_addresses());
+  if (addrs.is_err()) return Err(static_cast<io::Error&&>(addrs.err()));
+  if (addrs.value().len() == 0) return Err(socket_addr::detail::no_addresses());
   return send_to(buf, addrs.value().as_slice().ptr[0]);
 }
 io::Result<usize> UdpSocket::send(Slice<const u8> buf) const { return inner_.send(buf); }
@@ -86,18 +74,18 @@ io::Result<usize> UdpSocket::peek(Slice<u8> buf) const { return inner_.recv(buf,
 io::Result<SocketAddr> UdpSocket::peer_addr() const {
   RawAddr raw{};
   auto r = inner_.peer_addr(&raw, sock::unix::ADDR_STORAGE);
-  if (r.is_err()) return fail<SocketAddr>(static_cast<io::Error&&>(r.err()));
+  if (r.is_err()) return Err(static_cast<io::Error&&>(r.err()));
   return sock::from_raw(raw, sock::unix::ADDR_STORAGE);
 }
 io::Result<SocketAddr> UdpSocket::local_addr() const {
   RawAddr raw{};
   auto r = inner_.socket_addr(&raw, sock::unix::ADDR_STORAGE);
-  if (r.is_err()) return fail<SocketAddr>(static_cast<io::Error&&>(r.err()));
+  if (r.is_err()) return Err(static_cast<io::Error&&>(r.err()));
   return sock::from_raw(raw, sock::unix::ADDR_STORAGE);
 }
 io::Result<UdpSocket> UdpSocket::try_clone() const {
   auto c = inner_.try_clone();
-  if (c.is_err()) return fail<UdpSocket>(static_cast<io::Error&&>(c.err()));
+  if (c.is_err()) return Err(static_cast<io::Error&&>(c.err()));
   return Ok(UdpSocket(static_cast<Socket&&>(c.value())));
 }
 
@@ -106,15 +94,15 @@ io::Result<Unit> UdpSocket::set_write_timeout(Option<Duration> t) const { return
 io::Result<Option<Duration>> UdpSocket::read_timeout() const { return inner_.timeout(Direction::Read); }
 io::Result<Option<Duration>> UdpSocket::write_timeout() const { return inner_.timeout(Direction::Write); }
 io::Result<Unit> UdpSocket::set_broadcast(bool on) const { return inner_.set_opt(Opt::Broadcast, on ? 1 : 0); }
-io::Result<bool> UdpSocket::broadcast() const { return flag(inner_.opt(Opt::Broadcast)); }
+io::Result<bool> UdpSocket::broadcast() const { return inner_.opt_flag(Opt::Broadcast); }
 io::Result<Unit> UdpSocket::set_multicast_loop_v4(bool on) const { return inner_.set_opt(Opt::MulticastLoopV4, on ? 1 : 0); }
-io::Result<bool> UdpSocket::multicast_loop_v4() const { return flag(inner_.opt(Opt::MulticastLoopV4)); }
+io::Result<bool> UdpSocket::multicast_loop_v4() const { return inner_.opt_flag(Opt::MulticastLoopV4); }
 io::Result<Unit> UdpSocket::set_multicast_ttl_v4(u32 ttl) const { return inner_.set_opt(Opt::MulticastTtlV4, i32(ttl)); }
-io::Result<u32> UdpSocket::multicast_ttl_v4() const { return number(inner_.opt(Opt::MulticastTtlV4)); }
+io::Result<u32> UdpSocket::multicast_ttl_v4() const { return inner_.opt_u32(Opt::MulticastTtlV4); }
 io::Result<Unit> UdpSocket::set_multicast_loop_v6(bool on) const { return inner_.set_opt(Opt::MulticastLoopV6, on ? 1 : 0); }
-io::Result<bool> UdpSocket::multicast_loop_v6() const { return flag(inner_.opt(Opt::MulticastLoopV6)); }
+io::Result<bool> UdpSocket::multicast_loop_v6() const { return inner_.opt_flag(Opt::MulticastLoopV6); }
 io::Result<Unit> UdpSocket::set_ttl(u32 ttl) const { return inner_.set_opt(Opt::Ttl, i32(ttl)); }
-io::Result<u32> UdpSocket::ttl() const { return number(inner_.opt(Opt::Ttl)); }
+io::Result<u32> UdpSocket::ttl() const { return inner_.opt_u32(Opt::Ttl); }
 io::Result<Unit> UdpSocket::join_multicast_v4(Ipv4Addr g, Ipv4Addr i) const { return inner_.multicast_v4(true, g, i); }
 io::Result<Unit> UdpSocket::leave_multicast_v4(Ipv4Addr g, Ipv4Addr i) const { return inner_.multicast_v4(false, g, i); }
 io::Result<Unit> UdpSocket::join_multicast_v6(Ipv6Addr g, u32 i) const { return inner_.multicast_v6(true, g, i); }

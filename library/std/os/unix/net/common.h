@@ -37,9 +37,5 @@ io::Result<Received> recv_with_ancillary(const Socket& s, Slice<IoSliceMut> bufs
 // `recv_from` with a 110-byte address.
 io::Result<Received> recv_from(const Socket& s, Slice<u8> buf, bool peek);
 
-template <class T>
-io::Result<T> fail(io::Error&& e) {
-  return Err(static_cast<io::Error&&>(e));
-}
 
 }  // namespace quon::std::os::unix::net::common

@@ -7,28 +7,27 @@
 namespace quon::std::os::unix::net::datagram {
 
 namespace sock = sys::net::connection::socket::unix;
-using common::fail;
 using sock::Direction;
 using sock::Opt;
 
 namespace {
 io::Result<UnixDatagram> made(io::Result<Socket>&& s) {
-  if (s.is_err()) return fail<UnixDatagram>(static_cast<io::Error&&>(s.err()));
+  if (s.is_err()) return Err(static_cast<io::Error&&>(s.err()));
   return Ok(UnixDatagram(static_cast<Socket&&>(s.value())));
 }
 }  // namespace
 
 io::Result<UnixDatagram> UnixDatagram::bind(path::Path path) {
   auto a = SocketAddr::from_pathname(path);
-  if (a.is_err()) return fail<UnixDatagram>(static_cast<io::Error&&>(a.err()));
+  if (a.is_err()) return Err(static_cast<io::Error&&>(a.err()));
   return bind_addr(a.value());
 }
 
 io::Result<UnixDatagram> UnixDatagram::bind_addr(const SocketAddr& addr) {
   auto s = common::new_socket(false);
-  if (s.is_err()) return fail<UnixDatagram>(static_cast<io::Error&&>(s.err()));
+  if (s.is_err()) return Err(static_cast<io::Error&&>(s.err()));
   auto b = s.value().bind(addr.to_raw());
-  if (b.is_err()) return fail<UnixDatagram>(static_cast<io::Error&&>(b.err()));
+  if (b.is_err()) return Err(static_cast<io::Error&&>(b.err()));
   return Ok(UnixDatagram(static_cast<Socket&&>(s.value())));
 }
 
@@ -36,21 +35,21 @@ io::Result<UnixDatagram> UnixDatagram::unbound() { return made(common::new_socke
 
 io::Result<UnixDatagramPair> UnixDatagram::pair() {
   auto p = Socket::new_pair(sock::Type::Datagram);
-  if (p.is_err()) return fail<UnixDatagramPair>(static_cast<io::Error&&>(p.err()));
+  if (p.is_err()) return Err(static_cast<io::Error&&>(p.err()));
   return Ok(UnixDatagramPair{UnixDatagram(static_cast<Socket&&>(p.value().a)),
                              UnixDatagram(static_cast<Socket&&>(p.value().b))});
 }
 
 io::Result<Unit> UnixDatagram::connect(path::Path path) const {
   auto a = SocketAddr::from_pathname(path);
-  if (a.is_err()) return fail<Unit>(static_cast<io::Error&&>(a.err()));
+  if (a.is_err()) return Err(static_cast<io::Error&&>(a.err()));
   return connect_addr(a.value());
 }
 io::Result<Unit> UnixDatagram::connect_addr(const SocketAddr& addr) const { return inner_.connect(addr.to_raw()); }
 io::Result<usize> UnixDatagram::send(Slice<const u8> buf) const { return inner_.send(buf); }
 io::Result<usize> UnixDatagram::send_to(Slice<const u8> buf, path::Path path) const {
   auto a = SocketAddr::from_pathname(path);
-  if (a.is_err()) return fail<usize>(static_cast<io::Error&&>(a.err()));
+  if (a.is_err()) return Err(static_cast<io::Error&&>(a.err()));
   return send_to_addr(buf, a.value());
 }
 io::Result<usize> UnixDatagram::send_to_addr(Slice<const u8> buf, const SocketAddr& addr) const {
@@ -70,18 +69,14 @@ io::Result<Option<Duration>> UnixDatagram::read_timeout() const { return inner_.
 io::Result<Option<Duration>> UnixDatagram::write_timeout() const { return inner_.timeout(Direction::Write); }
 io::Result<Unit> UnixDatagram::set_nonblocking(bool on) const { return inner_.set_nonblocking(on); }
 io::Result<Unit> UnixDatagram::set_passcred(bool on) const { return inner_.set_opt(Opt::PassCred, on ? 1 : 0); }
-io::Result<bool> UnixDatagram::passcred() const {
-  auto r = inner_.opt(Opt::PassCred);
-  if (r.is_err()) return fail<bool>(static_cast<io::Error&&>(r.err()));
-  return Ok(r.value() != 0);
-}
+io::Result<bool> UnixDatagram::passcred() const { return inner_.opt_flag(Opt::PassCred); }
 io::Result<Unit> UnixDatagram::set_mark(u32 mark) const { return inner_.set_opt(Opt::Mark, i32(mark)); }
 io::Result<Option<io::Error>> UnixDatagram::take_error() const { return inner_.take_error(); }
 io::Result<Unit> UnixDatagram::shutdown(Shutdown how) const { return inner_.shutdown(how); }
 
 io::Result<usize> UnixDatagram::recv_vectored_with_ancillary(Slice<IoSliceMut> bufs, SocketAncillary& anc) const {
   auto r = common::recv_with_ancillary(inner_, bufs, anc);
-  if (r.is_err()) return fail<usize>(static_cast<io::Error&&>(r.err()));
+  if (r.is_err()) return Err(static_cast<io::Error&&>(r.err()));
   return Ok(r.value().count);
 }
 io::Result<Received> UnixDatagram::recv_vectored_with_ancillary_from(Slice<IoSliceMut> bufs,
@@ -94,7 +89,7 @@ io::Result<usize> UnixDatagram::send_vectored_with_ancillary(Slice<IoSlice> bufs
 io::Result<usize> UnixDatagram::send_vectored_with_ancillary_to(Slice<IoSlice> bufs, SocketAncillary& anc,
                                                                 path::Path path) const {
   auto a = SocketAddr::from_pathname(path);
-  if (a.is_err()) return fail<usize>(static_cast<io::Error&&>(a.err()));
+  if (a.is_err()) return Err(static_cast<io::Error&&>(a.err()));
   return common::send_with_ancillary(inner_, bufs, &a.value(), anc);
 }
 io::Result<usize> UnixDatagram::send_vectored_with_ancillary_to_addr(Slice<IoSlice> bufs, SocketAncillary& anc,

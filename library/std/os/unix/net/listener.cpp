@@ -8,43 +8,42 @@
 namespace quon::std::os::unix::net::listener {
 
 namespace sock = sys::net::connection::socket::unix;
-using common::fail;
 
 io::Result<UnixStream> Incoming::next() {
   auto a = listener_->accept();
-  if (a.is_err()) return fail<UnixStream>(static_cast<io::Error&&>(a.err()));
+  if (a.is_err()) return Err(static_cast<io::Error&&>(a.err()));
   return Ok(static_cast<UnixStream&&>(a.value().stream));
 }
 
 io::Result<UnixListener> UnixListener::bind(path::Path path) {
   auto a = SocketAddr::from_pathname(path);
-  if (a.is_err()) return fail<UnixListener>(static_cast<io::Error&&>(a.err()));
+  if (a.is_err()) return Err(static_cast<io::Error&&>(a.err()));
   return bind_addr(a.value());
 }
 
 io::Result<UnixListener> UnixListener::bind_addr(const SocketAddr& addr) {
   auto s = common::new_socket(true);
-  if (s.is_err()) return fail<UnixListener>(static_cast<io::Error&&>(s.err()));
+  if (s.is_err()) return Err(static_cast<io::Error&&>(s.err()));
   auto b = s.value().bind(addr.to_raw());
-  if (b.is_err()) return fail<UnixListener>(static_cast<io::Error&&>(b.err()));
+  if (b.is_err()) return Err(static_cast<io::Error&&>(b.err()));
   // -1: the kernel's largest backlog.
   auto l = s.value().listen(-1);
-  if (l.is_err()) return fail<UnixListener>(static_cast<io::Error&&>(l.err()));
+  if (l.is_err()) return Err(static_cast<io::Error&&>(l.err()));
   return Ok(UnixListener(static_cast<Socket&&>(s.value())));
 }
 
 io::Result<Accepted> UnixListener::accept() const {
   sock::RawAddr raw{};
   auto s = inner_.accept(&raw, sock::SOCKADDR_UN_LEN);
-  if (s.is_err()) return fail<Accepted>(static_cast<io::Error&&>(s.err()));
+  if (s.is_err()) return Err(static_cast<io::Error&&>(s.err()));
   auto a = SocketAddr::from_raw(raw);
-  if (a.is_err()) return fail<Accepted>(static_cast<io::Error&&>(a.err()));
+  if (a.is_err()) return Err(static_cast<io::Error&&>(a.err()));
   return Ok(Accepted{UnixStream(static_cast<Socket&&>(s.value())), a.value()});
 }
 
 io::Result<UnixListener> UnixListener::try_clone() const {
   auto c = inner_.try_clone();
-  if (c.is_err()) return fail<UnixListener>(static_cast<io::Error&&>(c.err()));
+  if (c.is_err()) return Err(static_cast<io::Error&&>(c.err()));
   return Ok(UnixListener(static_cast<Socket&&>(c.value())));
 }
 io::Result<SocketAddr> UnixListener::local_addr() const { return common::local_addr(inner_); }

@@ -8,33 +8,32 @@
 namespace quon::std::os::unix::net::stream {
 
 namespace sock = sys::net::connection::socket::unix;
-using common::fail;
 using sock::Direction;
 using sock::Opt;
 
 io::Result<UnixStream> UnixStream::connect(path::Path path) {
   auto a = SocketAddr::from_pathname(path);
-  if (a.is_err()) return fail<UnixStream>(static_cast<io::Error&&>(a.err()));
+  if (a.is_err()) return Err(static_cast<io::Error&&>(a.err()));
   return connect_addr(a.value());
 }
 
 io::Result<UnixStream> UnixStream::connect_addr(const SocketAddr& addr) {
   auto s = common::new_socket(true);
-  if (s.is_err()) return fail<UnixStream>(static_cast<io::Error&&>(s.err()));
+  if (s.is_err()) return Err(static_cast<io::Error&&>(s.err()));
   auto c = s.value().connect(addr.to_raw());
-  if (c.is_err()) return fail<UnixStream>(static_cast<io::Error&&>(c.err()));
+  if (c.is_err()) return Err(static_cast<io::Error&&>(c.err()));
   return Ok(UnixStream(static_cast<Socket&&>(s.value())));
 }
 
 io::Result<UnixStreamPair> UnixStream::pair() {
   auto p = Socket::new_pair(sock::Type::Stream);
-  if (p.is_err()) return fail<UnixStreamPair>(static_cast<io::Error&&>(p.err()));
+  if (p.is_err()) return Err(static_cast<io::Error&&>(p.err()));
   return Ok(UnixStreamPair{UnixStream(static_cast<Socket&&>(p.value().a)), UnixStream(static_cast<Socket&&>(p.value().b))});
 }
 
 io::Result<UnixStream> UnixStream::try_clone() const {
   auto c = inner_.try_clone();
-  if (c.is_err()) return fail<UnixStream>(static_cast<io::Error&&>(c.err()));
+  if (c.is_err()) return Err(static_cast<io::Error&&>(c.err()));
   return Ok(UnixStream(static_cast<Socket&&>(c.value())));
 }
 io::Result<SocketAddr> UnixStream::local_addr() const { return common::local_addr(inner_); }
@@ -46,11 +45,7 @@ io::Result<Option<Duration>> UnixStream::read_timeout() const { return inner_.ti
 io::Result<Option<Duration>> UnixStream::write_timeout() const { return inner_.timeout(Direction::Write); }
 io::Result<Unit> UnixStream::set_nonblocking(bool on) const { return inner_.set_nonblocking(on); }
 io::Result<Unit> UnixStream::set_passcred(bool on) const { return inner_.set_opt(Opt::PassCred, on ? 1 : 0); }
-io::Result<bool> UnixStream::passcred() const {
-  auto r = inner_.opt(Opt::PassCred);
-  if (r.is_err()) return fail<bool>(static_cast<io::Error&&>(r.err()));
-  return Ok(r.value() != 0);
-}
+io::Result<bool> UnixStream::passcred() const { return inner_.opt_flag(Opt::PassCred); }
 io::Result<Unit> UnixStream::set_mark(u32 mark) const { return inner_.set_opt(Opt::Mark, i32(mark)); }
 io::Result<Option<io::Error>> UnixStream::take_error() const { return inner_.take_error(); }
 io::Result<Unit> UnixStream::shutdown(Shutdown how) const { return inner_.shutdown(how); }
@@ -64,7 +59,7 @@ io::Result<usize> UnixStream::write_vectored(Slice<IoSlice> bufs) const { return
 
 io::Result<usize> UnixStream::recv_vectored_with_ancillary(Slice<IoSliceMut> bufs, SocketAncillary& anc) const {
   auto r = common::recv_with_ancillary(inner_, bufs, anc);
-  if (r.is_err()) return fail<usize>(static_cast<io::Error&&>(r.err()));
+  if (r.is_err()) return Err(static_cast<io::Error&&>(r.err()));
   return Ok(r.value().count);
 }
 io::Result<usize> UnixStream::send_vectored_with_ancillary(Slice<IoSlice> bufs, SocketAncillary& anc) const {

@@ -355,4 +355,16 @@ Result<RawCred> Socket::peer_cred() const {
   return Ok(RawCred{c.pid, c.uid, c.gid});
 }
 
+std::io::Result<bool> Socket::opt_flag(Opt o) const {
+  std::io::Result<i32> r = opt(o);
+  if (r.is_err()) return Err(static_cast<std::io::Error&&>(r.err()));
+  return Ok(r.value() != 0);
+}
+
+std::io::Result<u32> Socket::opt_u32(Opt o) const {
+  std::io::Result<i32> r = opt(o);
+  if (r.is_err()) return Err(static_cast<std::io::Error&&>(r.err()));
+  return Ok(u32(r.value()));
+}
+
 }  // namespace quon::std::sys::net::connection::socket::unix

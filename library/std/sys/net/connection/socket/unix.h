@@ -155,6 +155,9 @@ class Socket {
 
   std::io::Result<Unit> set_opt(Opt opt, i32 value) const;
   std::io::Result<i32> opt(Opt opt) const;
+  // An option read as a flag (non-zero) or as an unsigned count.
+  std::io::Result<bool> opt_flag(Opt o) const;
+  std::io::Result<u32> opt_u32(Opt o) const;
   // SO_RCVTIMEO / SO_SNDTIMEO with the 8-byte record (32-bit seconds, 32-bit microseconds).
   std::io::Result<Unit> set_timeout(Option<Duration> timeout, Direction dir) const;
   std::io::Result<Option<Duration>> timeout(Direction dir) const;
