@@ -105,8 +105,14 @@ struct Construct<T, false> : Storage<T> {
   Construct& operator=(Construct&&) = default;
 };
 
+// Assigning bytes is right only when making and destroying a value are bytes too: an
+// option assigned over an empty one gains a value, and one assigned over a full one may
+// lose it, so T's assignment alone being trivial is not enough.
 template <class T, bool = ::std::is_trivially_copy_assignable_v<T> &&
-                          ::std::is_trivially_move_assignable_v<T>>
+                          ::std::is_trivially_move_assignable_v<T> &&
+                          ::std::is_trivially_copy_constructible_v<T> &&
+                          ::std::is_trivially_move_constructible_v<T> &&
+                          ::std::is_trivially_destructible_v<T>>
 struct Assign : Construct<T> {
   using Construct<T>::Construct;
 };
