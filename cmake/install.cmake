@@ -4,6 +4,9 @@
 #                                    entry header quon_main.h beside them
 #   <libdir>/pkgconfig/quonstd.pc    Cflags carry the i686 flags and the include folder
 #   <libdir>/cmake/QuonStd/          find_package(QuonStd) gives QuonStd::quonstd
+#   share/gdb/auto-load/<real libdir>/libquonstd.so.<version>-gdb.py
+#                                    the debugger's printers, where gdb looks for the
+#                                    object's script (with prefix /usr, gdb's own folder)
 # The headers include each other as "core/...", so include/quon is the include folder.
 # Both description files locate the prefix relative to themselves, so the prefix given
 # to `cmake --install --prefix` at install time is the one they describe.
@@ -44,3 +47,21 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuonStdConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/QuonStdConfig.cmake
               ${PROJECT_BINARY_DIR}/QuonStdConfigVersion.cmake
         DESTINATION ${QUON_CMAKE_DIR})
+
+# The debugger's printers, named after the object's real file and placed under the
+# auto-load folder by the object's real, absolute folder: gdb looks for
+# <scripts-directory>/<real path of the object>-gdb.py. The folder is known only at install
+# time (`--prefix`), so the destination is worked out then. With prefix /usr the script
+# lands in gdb's own auto-load folder and loads without any setting; elsewhere the README's
+# "Debugging" section gives the two lines that trust it. Moving the prefix strands it
+# (the path inside names the old place): install again, or `source` it.
+set(QUON_GDB_SCRIPT libquonstd.so.${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}-gdb.py)
+install(CODE "
+  set(quon_libdir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}\")
+  if(EXISTS \"\${quon_libdir}\")
+    file(REAL_PATH \"\${quon_libdir}\" quon_libdir)
+  endif()
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/gdb/auto-load\${quon_libdir}\"
+       TYPE FILE RENAME ${QUON_GDB_SCRIPT}
+       FILES \"${PROJECT_SOURCE_DIR}/tools/gdb/quonstd_printers.py\")
+")

@@ -22,40 +22,146 @@ struct NoneT {
 };
 inline constexpr NoneT None{0};
 
-template <class T>
-class Option {
- public:
-  constexpr Option() : some_(false), empty_() {}
-  constexpr Option(NoneT) : some_(false), empty_() {}
-  constexpr Option(T v) : some_(true), value_(::std::move(v)) {}
+namespace detail {
 
-  constexpr Option(const Option& o) requires ::std::is_trivially_copy_constructible_v<T> = default;
-  constexpr Option(const Option& o) : some_(o.some_), empty_() {
-    if (some_) ::new (&value_) T(o.value_);
-  }
-  constexpr Option(Option&& o) requires ::std::is_trivially_move_constructible_v<T> = default;
-  constexpr Option(Option&& o) : some_(o.some_), empty_() {
-    if (some_) ::new (&value_) T(::std::move(o.value_));
-  }
-  constexpr Option& operator=(const Option& o) requires ::std::is_trivially_copy_assignable_v<T> = default;
-  constexpr Option& operator=(const Option& o) {
-    if (this != &o) {
-      reset();
-      if (o.some_) emplace(o.value_);
-    }
-    return *this;
-  }
-  constexpr Option& operator=(Option&& o) requires ::std::is_trivially_move_assignable_v<T> = default;
-  constexpr Option& operator=(Option&& o) {
-    if (this != &o) {
-      reset();
-      if (o.some_) emplace(::std::move(o.value_));
-    }
-    return *this;
-  }
-  constexpr ~Option() requires ::std::is_trivially_destructible_v<T> = default;
+// The storage of an `Option<T>` and its special members, in three layers chosen by T's
+// traits: destruction, then copy and move construction, then copy and move assignment.
+// Each layer is trivial exactly when T's operations are, so an option of a trivial type is
+// itself trivially copyable and is passed and returned in registers or on the stack by
+// value, whichever compiler built the caller. Layers rather than constrained special
+// members, because compilers that do not choose among constrained destructors and copies
+// (clang before 16) would otherwise see a deleted destructor or a non-trivial copy, and so
+// a different calling convention from the library's.
+struct InPlace {};
+
+template <class T, bool = ::std::is_trivially_destructible_v<T>>
+struct Storage {
+  constexpr Storage() : some_(false), empty_() {}
+  template <class... A>
+  constexpr explicit Storage(InPlace, A&&... a) : some_(true), value_(::std::forward<A>(a)...) {}
+
+  // Without a value the storage holds zero bytes rather than nothing, so that copying an
+  // empty option copies defined bytes (and the compiler sees no read of uninitialised
+  // memory when the copy is the trivial one).
+  struct Empty {
+    unsigned char bytes[sizeof(T)]{};
+  };
+  bool some_;
+  union {
+    Empty empty_;
+    T value_;
+  };
+};
+
+template <class T>
+struct Storage<T, false> {
+  constexpr Storage() : some_(false), empty_() {}
+  template <class... A>
+  constexpr explicit Storage(InPlace, A&&... a) : some_(true), value_(::std::forward<A>(a)...) {}
+  Storage(const Storage&) = default;
+  Storage(Storage&&) = default;
+  Storage& operator=(const Storage&) = default;
+  Storage& operator=(Storage&&) = default;
   // As for `Result`: a value whose destructor may panic lets that panic through.
-  constexpr ~Option() noexcept(::std::is_nothrow_destructible_v<T>) { reset(); }
+  constexpr ~Storage() noexcept(::std::is_nothrow_destructible_v<T>) {
+    if (some_) value_.~T();
+  }
+
+  struct Empty {
+    unsigned char bytes[sizeof(T)]{};
+  };
+  bool some_;
+  union {
+    Empty empty_;
+    T value_;
+  };
+};
+
+template <class T, bool = ::std::is_trivially_copy_constructible_v<T> &&
+                          ::std::is_trivially_move_constructible_v<T>>
+struct Construct : Storage<T> {
+  using Storage<T>::Storage;
+};
+
+template <class T>
+struct Construct<T, false> : Storage<T> {
+  using Storage<T>::Storage;
+  Construct() = default;
+  // The flag is set once the value exists: should T's copy panic, the layer below must
+  // not destroy a value that was never made.
+  constexpr Construct(const Construct& o) : Storage<T>() {
+    if (o.some_) {
+      ::new (&this->value_) T(o.value_);
+      this->some_ = true;
+    }
+  }
+  constexpr Construct(Construct&& o) : Storage<T>() {
+    if (o.some_) {
+      ::new (&this->value_) T(::std::move(o.value_));
+      this->some_ = true;
+    }
+  }
+  Construct& operator=(const Construct&) = default;
+  Construct& operator=(Construct&&) = default;
+};
+
+// Assigning bytes is right only when making and destroying a value are bytes too: an
+// option assigned over an empty one gains a value, and one assigned over a full one may
+// lose it, so T's assignment alone being trivial is not enough.
+template <class T, bool = ::std::is_trivially_copy_assignable_v<T> &&
+                          ::std::is_trivially_move_assignable_v<T> &&
+                          ::std::is_trivially_copy_constructible_v<T> &&
+                          ::std::is_trivially_move_constructible_v<T> &&
+                          ::std::is_trivially_destructible_v<T>>
+struct Assign : Construct<T> {
+  using Construct<T>::Construct;
+};
+
+template <class T>
+struct Assign<T, false> : Construct<T> {
+  using Construct<T>::Construct;
+  Assign() = default;
+  Assign(const Assign&) = default;
+  Assign(Assign&&) = default;
+  constexpr Assign& operator=(const Assign& o) {
+    if (this != &o) {
+      clear();
+      if (o.some_) fill(o.value_);
+    }
+    return *this;
+  }
+  constexpr Assign& operator=(Assign&& o) {
+    if (this != &o) {
+      clear();
+      if (o.some_) fill(::std::move(o.value_));
+    }
+    return *this;
+  }
+
+ private:
+  constexpr void clear() {
+    if (this->some_) {
+      if constexpr (!::std::is_trivially_destructible_v<T>) this->value_.~T();
+      this->some_ = false;
+    }
+  }
+  template <class U>
+  constexpr void fill(U&& v) {
+    ::new (&this->value_) T(::std::forward<U>(v));
+    this->some_ = true;
+  }
+};
+
+}  // namespace detail
+
+template <class T>
+class Option : private detail::Assign<T> {
+  using Base = detail::Assign<T>;
+
+ public:
+  constexpr Option() : Base() {}
+  constexpr Option(NoneT) : Base() {}
+  constexpr Option(T v) : Base(detail::InPlace{}, ::std::move(v)) {}
 
   constexpr bool is_some() const { return some_; }
   constexpr bool is_none() const { return !some_; }
@@ -92,18 +198,13 @@ class Option {
   }
 
  private:
-  // Without a value the storage holds zero bytes rather than nothing, so that copying an
-  // empty option copies defined bytes (and the compiler sees no read of uninitialised
-  // memory when the copy is the trivial one).
-  struct Empty {
-    unsigned char bytes[sizeof(T)]{};
-  };
-  bool some_;
-  union {
-    Empty empty_;
-    T value_;
-  };
+  using Base::some_;
+  using Base::value_;
 };
+
+// Programs built by another compiler than the library's pass options of trivial types the
+// same way the library does: by value, as plain bytes.
+static_assert(::std::is_trivially_copyable_v<Option<u32>> && sizeof(Option<u32>) == 8);
 
 }  // namespace quon::core::option
 

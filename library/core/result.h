@@ -40,35 +40,82 @@ constexpr ErrV<::std::decay_t<E>> Err(E&& e) {
   return {::std::forward<E>(e)};
 }
 
-template <class T, class E>
-class [[nodiscard]] Result {
- public:
-  template <class U>
-  constexpr Result(OkV<U>&& v) : ok_(true), value_(::std::move(v.value)) {}
-  template <class U>
-  constexpr Result(ErrV<U>&& e) : ok_(false), error_(::std::move(e.error)) {}
+namespace detail {
 
-  constexpr Result(const Result& o) requires(::std::is_trivially_copy_constructible_v<T> &&
-                                             ::std::is_trivially_copy_constructible_v<E>) = default;
-  constexpr Result(Result&& o) : ok_(o.ok_) {
+// The storage of a `Result<T, E>`, with a destructor only where T or E has one: a base
+// chosen by the two types' traits rather than a constrained destructor, which compilers
+// that do not choose among constrained destructors (clang before 16) take as deleted.
+// The move is here too, so that a value whose move panics is never destroyed: the
+// storage's destructor runs only once its constructor has finished.
+template <class T, class E,
+          bool = ::std::is_trivially_destructible_v<T> && ::std::is_trivially_destructible_v<E>>
+struct Storage {
+  template <class U>
+  constexpr Storage(OkV<U>&& v) : ok_(true), value_(::std::move(v.value)) {}
+  template <class U>
+  constexpr Storage(ErrV<U>&& e) : ok_(false), error_(::std::move(e.error)) {}
+  Storage(const Storage&) = default;
+  constexpr Storage(Storage&& o) : ok_(o.ok_) {
     if (ok_)
       ::new (&value_) T(::std::move(o.value_));
     else
       ::new (&error_) E(::std::move(o.error_));
   }
-  Result& operator=(const Result&) = delete;
-  constexpr ~Result() requires(::std::is_trivially_destructible_v<T> &&
-                               ::std::is_trivially_destructible_v<E>) = default;
+
+  bool ok_;
+  union {
+    T value_;
+    E error_;
+  };
+};
+
+template <class T, class E>
+struct Storage<T, E, false> {
+  template <class U>
+  constexpr Storage(OkV<U>&& v) : ok_(true), value_(::std::move(v.value)) {}
+  template <class U>
+  constexpr Storage(ErrV<U>&& e) : ok_(false), error_(::std::move(e.error)) {}
+  Storage(const Storage&) = default;
+  constexpr Storage(Storage&& o) : ok_(o.ok_) {
+    if (ok_)
+      ::new (&value_) T(::std::move(o.value_));
+    else
+      ::new (&error_) E(::std::move(o.error_));
+  }
   // A value whose destructor may panic (an owned error object) keeps that possible here,
   // so the panic unwinds out of the result instead of stopping at a no-throw frame.
-  constexpr ~Result() noexcept(::std::is_nothrow_destructible_v<T> &&
-                               ::std::is_nothrow_destructible_v<E>) {
+  constexpr ~Storage() noexcept(::std::is_nothrow_destructible_v<T> &&
+                                ::std::is_nothrow_destructible_v<E>) {
     if (ok_) {
       if constexpr (!::std::is_trivially_destructible_v<T>) value_.~T();
     } else {
       if constexpr (!::std::is_trivially_destructible_v<E>) error_.~E();
     }
   }
+
+  bool ok_;
+  union {
+    T value_;
+    E error_;
+  };
+};
+
+}  // namespace detail
+
+template <class T, class E>
+class [[nodiscard]] Result : private detail::Storage<T, E> {
+  using Base = detail::Storage<T, E>;
+
+ public:
+  template <class U>
+  constexpr Result(OkV<U>&& v) : Base(::std::move(v)) {}
+  template <class U>
+  constexpr Result(ErrV<U>&& e) : Base(::std::move(e)) {}
+
+  constexpr Result(const Result& o) requires(::std::is_trivially_copy_constructible_v<T> &&
+                                             ::std::is_trivially_copy_constructible_v<E>) = default;
+  constexpr Result(Result&& o) : Base(static_cast<Base&&>(o)) {}
+  Result& operator=(const Result&) = delete;
 
   constexpr bool is_ok() const { return ok_; }
   constexpr bool is_err() const { return !ok_; }
@@ -80,11 +127,9 @@ class [[nodiscard]] Result {
   constexpr const E& err() const { return error_; }
 
  private:
-  bool ok_;
-  union {
-    T value_;
-    E error_;
-  };
+  using Base::error_;
+  using Base::ok_;
+  using Base::value_;
 };
 
 }  // namespace quon::core::result

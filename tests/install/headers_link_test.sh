@@ -5,10 +5,13 @@
 # reaches must be exported, or the link fails. Each unresolved name is listed with the
 # headers whose code reaches it.
 #
-# One translation unit per header, compiled with -fkeep-inline-functions, so that every
-# inline function is emitted (called or not) and its callees referenced; templates are only
-# emitted when instantiated, which INSTANCES does (explicit instantiations and uses of the
-# function templates). The flags are the package's own, from quonstd.pc.
+# One translation unit per header, compiled so that every inline function is emitted
+# (called or not) and its callees referenced (g++: -fkeep-inline-functions, clang:
+# -femit-all-decls); templates are only emitted when instantiated, which INSTANCES does
+# (explicit instantiations and uses of the function templates). The flags are the package's
+# own, from quonstd.pc, with -Wall -Wextra -Werror: a program that builds with warnings on
+# must not see any from the headers. CXX may be any supported compiler (g++ 12, clang 14 or
+# later); a compiler that is not installed skips the check (exit 77) with the reason.
 #
 #   headers_link_test.sh BUILD_DIR INSTANCES_CPP CXX [PLANTED_HEADER]
 #
@@ -17,6 +20,15 @@
 # must be reported.
 set -euo pipefail
 build=$1 instances=$2 cxx=$3 planted=${4:-}
+if ! command -v "$cxx" >/dev/null; then
+  echo "SKIP: $cxx is not installed (scripts/install-deps.sh installs it)"
+  exit 77
+fi
+if "$cxx" -dM -E -x c++ /dev/null | grep -q '^#define __clang__ '; then
+  emit_inline=-femit-all-decls
+else
+  emit_inline=-fkeep-inline-functions
+fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -47,15 +59,15 @@ printf 'int main() { return 0; }\n' >"$tmp/tu/main.cpp"
 
 compile() {  # one translation unit; its compiler output beside it on failure
   # shellcheck disable=SC2086
-  "$cxx" $flags -fkeep-inline-functions -c "$1" -o "${1%.cpp}.o" 2>"${1%.cpp}.err"
+  "$cxx" $flags $emit_inline -Wall -Wextra -Werror -c "$1" -o "${1%.cpp}.o" 2>"${1%.cpp}.err"
 }
 export -f compile
-export cxx flags
+export cxx flags emit_inline
 if ! find "$tmp/tu" -name '*.cpp' -print0 | xargs -0 -n 1 -P 4 bash -c 'compile "$0"'; then
   for err in "$tmp"/tu/*.err; do
     [[ -s "$err" ]] || continue
     key=$(basename "${err%.err}")
-    echo "FAIL: $(awk -F'\t' -v k="$key" '$1 == k { print $2 }' "$tmp/index") does not compile on its own:"
+    echo "FAIL: $(awk -F'\t' -v k="$key" '$1 == k { print $2 }' "$tmp/index") does not compile cleanly on its own:"
     head -20 "$err"
   done
   exit 1
@@ -67,7 +79,7 @@ if "$cxx" "$tmp"/tu/*.o -o "$tmp/all" $libs -Wl,-rpath,"$libdir" 2>"$tmp/link.er
     echo "FAIL: the planted header's hidden callee was not reported"
     exit 1
   fi
-  echo "every installed header's inline and template code links against the installed object"
+  echo "every installed header compiles without warnings under $cxx, and its inline and template code links against the installed object"
   exit 0
 fi
 

@@ -4,9 +4,16 @@
 # outside program against it twice, through pkg-config and through find_package(QuonStd)
 # in a CMake project configured without any toolchain file, and runs both.
 #
+# CXX is the program's compiler, which need not be the library's: any supported one (g++
+# 12, clang 14 or later). One that is not installed skips the test (exit 77) with the reason.
+#
 #   install_test.sh BUILD_DIR OUTSIDE_CPP CXX GENERATOR MAKE_PROGRAM
 set -euo pipefail
 build=$1 outside=$2 cxx=$3 generator=$4 make_program=$5
+if ! command -v "$cxx" >/dev/null; then
+  echo "SKIP: $cxx is not installed (scripts/install-deps.sh installs it)"
+  exit 77
+fi
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -41,7 +48,7 @@ if grep -rl -e "$source_dir" -e "$build" "$libdir/pkgconfig" "$libdir/cmake" >/d
   bad "package files name the build or source tree"
 fi
 
-expected='[  100|100 | caught ]'
+expected='[  100|100 | caught ] outside'
 check_run() {  # how, program
   local out status=0
   out=$("$2" 2>"$tmp/$1.err") || status=$?
@@ -57,7 +64,7 @@ check_run() {  # how, program
 mkdir "$tmp/pc"
 cp "$outside" "$tmp/pc/outside.cpp"
 flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs quonstd)
-(cd "$tmp/pc" && "$cxx" outside.cpp -o outside $flags -Wl,-rpath,"$libdir") ||
+(cd "$tmp/pc" && "$cxx" outside.cpp -o outside $flags -Wall -Wextra -Werror -Wl,-rpath,"$libdir") ||
   bad "pkg-config: build failed"
 [[ -x "$tmp/pc/outside" ]] && check_run pkg-config "$tmp/pc/outside"
 
@@ -81,5 +88,5 @@ else
   bad "find_package: configure or build failed"
 fi
 
-[[ $fail -eq 0 ]] && echo "installed package builds and runs both ways"
+[[ $fail -eq 0 ]] && echo "installed package builds and runs both ways with $cxx"
 exit $fail

@@ -95,9 +95,14 @@ template struct core::fmt::detail::SinkTable<String>;
 
 // ---- I/O ----
 template class io::cursor::Cursor<Vec<u8>>;
-template class io::cursor::Cursor<Slice<const u8>>;
 template class io::buffered::bufreader::BufReader<quon::std::sys::fd::unix::FileDesc>;
+// clang before 16 instantiates, in an explicit instantiation, the members whose constraints
+// fail too (writing into a read-only cursor, seeking a pipe); with it these two are
+// instantiated through their uses in use_function_templates instead.
+#if !defined(__clang__) || __clang_major__ >= 16
+template class io::cursor::Cursor<Slice<const u8>>;
 template class io::buffered::bufwriter::BufWriter<io::pipe::PipeWriter>;
+#endif
 template class io::buffered::linewriter::LineWriter<io::stdio::StdoutRaw>;
 template class io::buffered::linewritershim::LineWriterShim<io::stdio::StdoutRaw>;
 template class io::adapters::Take<io::util::Repeat>;
@@ -152,6 +157,13 @@ void use_function_templates() {
   io::util::Repeat zeros{0};
   (void)io::copy::copy(p.reader, p.writer);
   (void)io::copy::copy(zeros, bytes);
+  io::cursor::Cursor<Slice<const u8>> reading{Slice<const u8>{buffer, 4}};
+  (void)io::read::read_to_end(reading, bytes);
+  (void)io::seek::rewind(reading);
+  io::buffered::bufwriter::BufWriter<io::pipe::PipeWriter> buffered{
+      static_cast<io::pipe::PipeWriter&&>(p.writer)};
+  (void)io::write::write_all(buffered, bytes.as_slice());
+  (void)buffered.flush();
   io::cursor::Cursor<Vec<u8>> cursor{Vec<u8>()};
   (void)io::seek::stream_position(cursor);
   (void)io::seek::rewind(cursor);

@@ -21,16 +21,42 @@ namespace quon::core::cell::once {
 // "reentrant init".
 [[noreturn, gnu::cold]] QUON_EXPORT void panic_reentrant_init();
 
+namespace detail {
+
+// The cell's flag and storage, with a destructor only where T has one: a base chosen by
+// T's trait rather than a constrained destructor, which compilers that do not choose among
+// constrained destructors (clang before 16) take as deleted.
+template <class T, bool = ::std::is_trivially_destructible_v<T>>
+struct Slot {
+  constexpr Slot() : empty_{} {}
+  bool full_ = false;
+  union {
+    char empty_;
+    T value_;
+  };
+};
+
 template <class T>
-class OnceCell {
- public:
-  constexpr OnceCell() : empty_{} {}
-  OnceCell(const OnceCell&) = delete;
-  OnceCell& operator=(const OnceCell&) = delete;
-  constexpr ~OnceCell() requires ::std::is_trivially_destructible_v<T> = default;
-  ~OnceCell() {
+struct Slot<T, false> {
+  constexpr Slot() : empty_{} {}
+  ~Slot() {
     if (full_) value_.~T();
   }
+  bool full_ = false;
+  union {
+    char empty_;
+    T value_;
+  };
+};
+
+}  // namespace detail
+
+template <class T>
+class OnceCell : private detail::Slot<T> {
+ public:
+  constexpr OnceCell() = default;
+  OnceCell(const OnceCell&) = delete;
+  OnceCell& operator=(const OnceCell&) = delete;
 
   // The value, or null while the cell is empty.
   const T* get() const { return full_ ? &value_ : nullptr; }
@@ -69,11 +95,8 @@ class OnceCell {
     full_ = true;
   }
 
-  bool full_ = false;
-  union {
-    char empty_;
-    T value_;
-  };
+  using detail::Slot<T>::full_;
+  using detail::Slot<T>::value_;
 };
 
 }  // namespace quon::core::cell::once

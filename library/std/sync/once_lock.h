@@ -17,16 +17,42 @@
 
 namespace quon::std::sync::once_lock {
 
+namespace detail {
+
+// The lock's state and storage, with a destructor only where T has one: a base chosen by
+// T's trait rather than a constrained destructor, which compilers that do not choose among
+// constrained destructors (clang before 16) take as deleted.
+template <class T, bool = ::std::is_trivially_destructible_v<T>>
+struct Slot {
+  constexpr Slot() : once_(), empty_{} {}
+  once::Once once_;
+  union {
+    char empty_;
+    T value_;
+  };
+};
+
 template <class T>
-class OnceLock {
- public:
-  constexpr OnceLock() : once_(), empty_{} {}
-  OnceLock(const OnceLock&) = delete;
-  OnceLock& operator=(const OnceLock&) = delete;
-  constexpr ~OnceLock() requires ::std::is_trivially_destructible_v<T> = default;
-  ~OnceLock() {
+struct Slot<T, false> {
+  constexpr Slot() : once_(), empty_{} {}
+  ~Slot() {
     if (once_.is_completed()) value_.~T();
   }
+  once::Once once_;
+  union {
+    char empty_;
+    T value_;
+  };
+};
+
+}  // namespace detail
+
+template <class T>
+class OnceLock : private detail::Slot<T> {
+ public:
+  constexpr OnceLock() = default;
+  OnceLock(const OnceLock&) = delete;
+  OnceLock& operator=(const OnceLock&) = delete;
 
   bool is_initialized() const { return once_.is_completed(); }
 
@@ -58,11 +84,8 @@ class OnceLock {
     once_.call_once_force([&](const once::OnceState&) { ::new (&value_) T(f()); });
   }
 
-  once::Once once_;
-  union {
-    char empty_;
-    T value_;
-  };
+  using detail::Slot<T>::once_;
+  using detail::Slot<T>::value_;
 };
 
 }  // namespace quon::std::sync::once_lock

@@ -68,7 +68,12 @@ struct RawReentrantLock {
     }
   }
 };
-static_assert(::std::atomic<u64>::is_always_lock_free);
+// The owner's loads and stores are single instructions, never a call into a lock-based
+// fallback. Asked of the compiler for an 8-byte object at its own alignment, which the
+// field has: the C++ library's `is_always_lock_free` follows the compiler's flag for any
+// `long long`, which some compilers (clang before 16) lower for i386, where such a value
+// may sit at a 4-byte boundary.
+static_assert(__atomic_always_lock_free(sizeof(u64), nullptr));
 static_assert(sizeof(RawReentrantLock) == 16 && alignof(RawReentrantLock) == 8);
 static_assert(__builtin_offsetof(RawReentrantLock, mutex) == 8 &&
               __builtin_offsetof(RawReentrantLock, lock_count) == 12);
