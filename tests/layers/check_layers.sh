@@ -7,6 +7,7 @@
 #                      std/io/error/*.h and the seek record std/io/seek.h
 #        panic_unwind  core, alloc, std/sys, panic_unwind
 #        std_detect    core, std_detect
+#        quonc_demangle core, quonc_demangle
 #        std           all of them
 #  (b) outside std/sys, angle-bracket includes name only header-only C++ standard headers
 #      (the list below); everything that reaches the OS or the C library lives in std/sys.
@@ -31,6 +32,7 @@ layer_of() {
     std/sys/*) echo std_sys ;;
     panic_unwind/*) echo panic_unwind ;;
     std_detect/*) echo std_detect ;;
+    quonc_demangle/*) echo quonc_demangle ;;
     std/*) echo std ;;
     *) echo "" ;;
   esac
@@ -44,7 +46,8 @@ may_use() {
     std_sys) echo "core alloc std_sys" ;;
     panic_unwind) echo "core alloc std_sys panic_unwind" ;;
     std_detect) echo "core std_detect" ;;
-    std) echo "core alloc std_sys panic_unwind std_detect std" ;;
+    quonc_demangle) echo "core quonc_demangle" ;;
+    std) echo "core alloc std_sys panic_unwind std_detect quonc_demangle std" ;;
   esac
 }
 

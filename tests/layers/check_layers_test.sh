@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 # A clean tree: one header and one source per layer, each including what it may.
 make_tree() {
   local t=$1
-  rm -rf "$t"; mkdir -p "$t"/{core/fmt,core/intrinsics,alloc,std/sys/pal,std/rt,panic_unwind,std_detect/detect}
+  rm -rf "$t"; mkdir -p "$t"/{core/fmt,core/intrinsics,alloc,std/sys/pal,std/rt,panic_unwind,std_detect/detect,quonc_demangle}
   printf '#pragma once\n#include <cstddef>\n#include <atomic>\n' > "$t/core/types.h"
   printf '#include "core/types.h"\n#include <type_traits>\n' > "$t/core/fmt/write.cpp"
   printf '#include "core/intrinsics/eh_frame.inc"\n' > "$t/core/intrinsics/catch.S"
@@ -22,6 +22,7 @@ make_tree() {
   printf '#pragma once\n#include "panic_unwind/exception.h"\n#include "std/sys/pal/os.h"\n' > "$t/std/rt/fatal.h"
   printf '#include "std/rt/fatal.h"\n#  include <utility>\n' > "$t/std/rt/fatal.cpp"
   printf '#pragma once\n#include "core/types.h"\n#include <atomic>\n' > "$t/std_detect/detect/cache.h"
+  printf '#pragma once\n#include "core/types.h"\n#include <type_traits>\n' > "$t/quonc_demangle/v0.h"
 }
 
 fails=0
@@ -72,6 +73,10 @@ check core_includes_std_detect   fail core/types.h           '#include "std_dete
 check std_detect_includes_alloc  fail std_detect/detect/cache.h '#include "alloc/vec.h"'
 check std_detect_includes_sys    fail std_detect/detect/cache.h '#include "std/sys/pal/os.h"'
 check os_header_in_std_detect    fail std_detect/detect/cache.h '#include <cpuid.h>'
+check std_uses_demangle          pass std/rt/fatal.cpp       '#include "quonc_demangle/v0.h"'
+check core_includes_demangle     fail core/types.h           '#include "quonc_demangle/v0.h"'
+check demangle_includes_alloc    fail quonc_demangle/v0.h    '#include "alloc/vec.h"'
+check demangle_includes_sys      fail quonc_demangle/v0.h    '#include "std/sys/pal/os.h"'
 check source_outside_layers      fail misc/extra.cpp         '#include "core/types.h"'
 check known_violation_allowed    pass core/types.h           '#include "alloc/vec.h"' 'core/types.h: "alloc/vec.h"'
 check other_violation_not_hidden fail core/types.h           '#include "alloc/vec.h"' 'core/types.h: "std/rt/fatal.h"'

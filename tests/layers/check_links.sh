@@ -21,15 +21,16 @@ hooks=" quon_begin_unwind quon_panic quon_eh_personality __quon_alloc __quon_dea
   __rdl_alloc_error_handler __quon_start_panic __quon_panic_cleanup __quon_drop_panic
   __quon_foreign_exception __quon_abort "
 
-layers="core core_intrinsics alloc std_sys panic_unwind std_detect std"
+layers="core core_intrinsics alloc std_sys panic_unwind std_detect quonc_demangle std"
 # Layers whose symbols a layer may not refer to.
 above() {
   case "$1" in
-    core|core_intrinsics) echo "alloc std_sys panic_unwind std_detect std" ;;
-    alloc) echo "std_sys panic_unwind std_detect std" ;;
-    std_sys) echo "panic_unwind std_detect std" ;;
-    panic_unwind) echo "std_detect std" ;;
-    std_detect) echo "alloc std_sys panic_unwind std" ;;
+    core|core_intrinsics) echo "alloc std_sys panic_unwind std_detect quonc_demangle std" ;;
+    alloc) echo "std_sys panic_unwind std_detect quonc_demangle std" ;;
+    std_sys) echo "panic_unwind std_detect quonc_demangle std" ;;
+    panic_unwind) echo "std_detect quonc_demangle std" ;;
+    std_detect) echo "alloc std_sys panic_unwind quonc_demangle std" ;;
+    quonc_demangle) echo "alloc std_sys panic_unwind std_detect std" ;;
     std) echo "" ;;
   esac
 }

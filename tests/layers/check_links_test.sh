@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 build() {  # build CASE CALLS LAYER: one object per layer, written as C; CALLS go into LAYER's
   local t="$work/$1"; mkdir -p "$t"
   local l
-  for l in core core_intrinsics alloc std_sys panic_unwind std_detect std; do
+  for l in core core_intrinsics alloc std_sys panic_unwind std_detect quonc_demangle std; do
     local body="void ${l}_own(void) {}"
     [[ $l == "$3" ]] && body="$body $2"
     [[ $l == std ]] && body="$body void quon_begin_unwind(void) {} void std_internal(void) {}"
@@ -42,6 +42,10 @@ check detect_calls_os     fail "void sys_internal(void); void h(void) { sys_inte
       std_detect "std_detect: sys_internal"
 check core_calls_detect   fail "void std_detect_own(void); void h(void) { std_detect_own(); }" \
       core "core: std_detect_own"
+check demangle_calls_alloc fail "void alloc_own(void); void h(void) { alloc_own(); }" \
+      quonc_demangle "quonc_demangle: alloc_own"
+check core_calls_demangle fail "void quonc_demangle_own(void); void h(void) { quonc_demangle_own(); }" \
+      core "core: quonc_demangle_own"
 
 echo "$((cases - fails)) passed, $fails failed"
 [[ $fails -eq 0 ]]

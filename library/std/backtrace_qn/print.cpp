@@ -5,6 +5,7 @@
 #include "core/fmt/pointer.h"
 #include "core/str/converts.h"
 #include "core/str/lossy.h"
+#include "quonc_demangle/demangle.h"
 
 namespace quon::std::backtrace_qn::print {
 
@@ -48,8 +49,17 @@ Result print_header(Formatter* f, PrintFmt style, usize index, usize symbol_inde
 Result print_symbol_name(Formatter* f, Slice<const u8> name, bool without_hash) {
   auto text = core::str::converts::from_utf8(name);
   if (text.is_err()) return print_lossy(f, name);
-  (void)without_hash;
-  return f->write_str(text.value());
+  quonc_demangle::Demangle d = quonc_demangle::demangle(text.value());
+  // The demangler's short form is its alternate Display; the caller's own options are
+  // put back whatever it wrote.
+  core::fmt::FormattingOptions saved = f->options;
+  if (without_hash)
+    f->options.flags |= core::fmt::flags::ALTERNATE;
+  else
+    f->options.flags &= ~core::fmt::flags::ALTERNATE;
+  Result r = quonc_demangle::display_demangle(&d, f);
+  f->options = saved;
+  return r;
 }
 
 Result output_filename(Formatter* f, backtrace::BytesOrWide file, PrintFmt style, Option<path::Path> cwd) {
