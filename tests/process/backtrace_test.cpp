@@ -1,0 +1,243 @@
+// Backtraces in panic reports, observed from outside: the short and full line formats, the
+// markers that trim the runtime's own frames, the omission lines, the 101-frame cap, a
+// panic on a spawned thread, and file:line and inlined frames where the symboliser reports
+// them. The program's frames carry known names (programs/backtrace_demo.cpp); the library
+// frames between the panic machinery and them vary with the compiler, so they are checked
+// for their numbering and shape only.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+
+using quon_test::ChildResult;
+
+namespace {
+
+constexpr char SHORT_NOTE[] =
+    "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace.\n";
+
+ChildResult demo(const std::string& scenario, const std::string& style) {
+  return quon_test::run(
+      {.program = "backtrace_demo", .args = {scenario}, .env = {{"QUON_BACKTRACE", style}}});
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+bool is_at_line(const std::string& line) { return line.rfind("             at ", 0) == 0 || line.rfind("                       at ", 0) == 0; }
+
+// The report's backtrace part: everything from "stack backtrace:" on, checked to follow the
+// report header of `thread`.
+std::string backtrace_part(const ChildResult& r, const std::string& thread) {
+  std::string head = "\nthread '" + thread + "' (";
+  EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+  size_t at = r.err.find("panicked at src/main.q:4:5:\nboom\nstack backtrace:\n");
+  EXPECT_NE(at, std::string::npos) << r.err;
+  if (at == std::string::npos) return "";
+  return r.err.substr(r.err.find("stack backtrace:\n", at));
+}
+
+// Short style with the "at" lines left out: the frames up to the first of the program's
+// are the library's, numbered from 0; from there on the text is returned with the first
+// program frame's number as `first`.
+struct ShortTrace {
+  int first = -1;
+  std::string tail;  // from the first program frame on, "at" lines removed
+  int at_lines = 0;
+};
+
+ShortTrace short_trace(const std::string& part) {
+  ShortTrace t;
+  std::vector<std::string> lines = lines_of(part);
+  EXPECT_FALSE(lines.empty());
+  int expect_number = 0;
+  static const std::regex frame(R"(^ {0,3}(\d+): (.+)$)");
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (is_at_line(l)) {
+      ++t.at_lines;
+      continue;
+    }
+    std::smatch m;
+    if (t.first < 0) {
+      if (!std::regex_match(l, m, frame)) {
+        ADD_FAILURE() << "not a frame line before the program's frames: " << l;
+        return t;
+      }
+      EXPECT_EQ(std::stoi(m[1]), expect_number) << l;
+      ++expect_number;
+      if (m[2].str().rfind("demo::", 0) == 0) t.first = std::stoi(m[1]);
+      else continue;
+    }
+    t.tail += l + "\n";
+  }
+  return t;
+}
+
+std::string num(int n) {
+  std::string s = std::to_string(n);
+  return std::string(4 - s.size(), ' ') + s;
+}
+
+}  // namespace
+
+TEST(BacktraceProcess, ShortBacktraceShowsTheProgramFramesBetweenTheMarkers) {
+  struct Case {
+    const char* scenario;
+    std::vector<std::string> tail;  // "#" stands for the next frame number
+  } cases[] = {
+      {"simple", {"#: demo::inner", "#: demo::outer", "#: demo::entry"}},
+      {"omitted1",
+       {"#: demo::inner", "#: demo::shown", "      [... omitted 1 frame ...]", "#: demo::entry"}},
+      {"omitted2",
+       {"#: demo::inner", "#: demo::shown", "      [... omitted 2 frames ...]", "#: demo::entry"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    ChildResult r = demo(c.scenario, "1");
+    EXPECT_TRUE(r.exited_with(101)) << r.describe();
+    ShortTrace t = short_trace(backtrace_part(r, "main"));
+    ASSERT_GE(t.first, 0) << r.err;
+    std::string expected;
+    int n = t.first;
+    for (const std::string& l : c.tail) expected += (l[0] == '#' ? num(n++) + l.substr(1) : l) + "\n";
+    // Nothing from the begin marker on: the note follows the entry frame directly.
+    EXPECT_EQ(t.tail, expected + SHORT_NOTE) << r.err;
+  }
+}
+
+TEST(BacktraceProcess, FullBacktraceShowsEveryFrameWithAddressAndHash) {
+  ChildResult r = demo("simple", "full");
+  EXPECT_TRUE(r.exited_with(101)) << r.describe();
+  std::string part = backtrace_part(r, "main");
+  std::vector<std::string> lines = lines_of(part);
+  static const std::regex frame(R"(^([ 0-9]{3}\d): ( {0,8}0x[0-9a-f]{1,8}) - (.+)$)");
+  int expect_number = 0;
+  std::vector<std::string> names;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (is_at_line(lines[i])) {
+      EXPECT_EQ(lines[i].rfind("                       at ", 0), 0u) << lines[i];
+      continue;
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, frame)) << lines[i];
+    EXPECT_EQ(std::stoi(m[1]), expect_number++);
+    EXPECT_EQ(m[2].length(), 10) << lines[i];
+    names.push_back(m[3]);
+  }
+  auto index_of = [&](const std::string& needle) {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i].find(needle) != std::string::npos) return int(i);
+    return -1;
+  };
+  // Both markers are printed, the walk reaches the process's start, and the program's
+  // frames show with their hashes, in calling order.
+  int end = index_of("__quon_end_short_backtrace");
+  int inner = index_of("demo::inner::h0123456789abcdef");
+  ASSERT_GE(end, 0) << part;
+  ASSERT_GT(inner, end) << part;
+  EXPECT_EQ(names[inner + 1], "demo::outer::h1111111111111111");
+  EXPECT_EQ(names[inner + 2], "demo::entry::h2222222222222222");
+  EXPECT_GT(index_of("__quon_begin_short_backtrace"), inner + 2) << part;
+  EXPECT_GT(index_of("main"), inner + 2) << part;
+  EXPECT_EQ(part.find("note:"), std::string::npos) << "full style prints no note";
+}
+
+TEST(BacktraceProcess, ShortBacktraceVisitsAtMost101Frames) {
+  ChildResult r = demo("deep", "1");
+  EXPECT_TRUE(r.exited_with(101)) << r.describe();
+  std::string part = backtrace_part(r, "main");
+  std::vector<std::string> lines = lines_of(part);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.back() + "\n", SHORT_NOTE);
+  const std::string& last = lines[lines.size() - 2];
+  EXPECT_NE(last.find("demo::recurse"), std::string::npos) << last;
+  // The frames above the end marker are visited too, so fewer than 101 are printed.
+  int last_number = std::stoi(last);
+  EXPECT_LE(last_number, 100);
+  EXPECT_GE(last_number, 50);
+  EXPECT_EQ(part.find("demo::entry"), std::string::npos);
+
+  ChildResult full = demo("deep", "full");
+  std::string full_part = backtrace_part(full, "main");
+  size_t recursions = 0;
+  for (size_t at = 0; (at = full_part.find("demo::recurse::h", at)) != std::string::npos; ++at) ++recursions;
+  EXPECT_EQ(recursions, 151u);
+  EXPECT_NE(full_part.find("demo::entry::h"), std::string::npos);
+}
+
+TEST(BacktraceProcess, PanicOnSpawnedThreadStopsAtTheThreadsBeginMarker) {
+  ChildResult r = demo("thread", "1");
+  EXPECT_TRUE(r.exited_with(0)) << r.describe();
+  ShortTrace t = short_trace(backtrace_part(r, "<unnamed>"));
+  ASSERT_GE(t.first, 0) << r.err;
+  std::string expected = num(t.first) + ": demo::inner\n" + num(t.first + 1) + ": demo::outer\n" +
+                         num(t.first + 2) + ": demo::entry\n";
+  ASSERT_EQ(t.tail.substr(0, expected.size()), expected) << r.err;
+  // Below the entry only the spawned closure's own runner may show, never thread start.
+  std::vector<std::string> rest = lines_of(t.tail.substr(expected.size()));
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(rest.back() + "\n", SHORT_NOTE);
+  EXPECT_LE(rest.size(), 3u) << t.tail;
+  EXPECT_EQ(t.tail.find("start"), std::string::npos) << t.tail;
+}
+
+// The line of the source text that carries `// LINE:<tag>`.
+int source_line(const std::string& tag) {
+  std::string file = __FILE__;
+  file = file.substr(0, file.rfind('/')) + "/programs/backtrace_demo.cpp";
+  std::ifstream in(file);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++n;
+    if (line.find("// LINE:" + tag) != std::string::npos) return n;
+  }
+  return -1;
+}
+
+TEST(BacktraceProcess, FramesWithLineInformationShowTheirFileAndLine) {
+  ChildResult r = demo("simple", "1");
+  std::string part = backtrace_part(r, "main");
+  if (part.find("\n             at ") == std::string::npos)
+    GTEST_SKIP() << "the symboliser reports no file and line information on this build";
+  auto at_after = [&](const std::string& name) {
+    size_t at = part.find(": " + name + "\n");
+    if (at == std::string::npos) return std::string("<no frame " + name + ">");
+    size_t begin = part.find('\n', at) + 1;
+    return part.substr(begin, part.find('\n', begin) - begin);
+  };
+  // The column depends on the compiler; the file is shortened under the current directory.
+  static const std::regex column(R"(:\d+$)");
+  struct Case {
+    const char* name;
+    const char* tag;
+  } cases[] = {{"demo::inner", "inner"}, {"demo::entry", "entry"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string expected = "             at ./backtrace_demo.cpp:" + std::to_string(source_line(c.tag));
+    EXPECT_EQ(std::regex_replace(at_after(c.name), column, ""), expected);
+  }
+}
+
+TEST(BacktraceProcess, InlinedFramesAreNumberedEach) {
+  ChildResult r = demo("simple", "full");
+  std::string part = backtrace_part(r, "main");
+  if (part.find("helper") == std::string::npos)
+    GTEST_SKIP() << "the symboliser reports no inlined frames on this build";
+  // The inlined helper and the function it was inlined into share one return address and
+  // get a numbered line each.
+  static const std::regex pair(R"(( *\d+): (0x[0-9a-f]+) - [^\n]*helper[^\n]*\n(?: +at [^\n]*\n)?( *\d+): (0x[0-9a-f]+) - demo::outer)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(part, m, pair)) << part;
+  EXPECT_EQ(std::stoi(m[3]), std::stoi(m[1]) + 1);
+  EXPECT_EQ(m[2], m[4]);
+}
