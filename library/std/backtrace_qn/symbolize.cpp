@@ -98,31 +98,35 @@ bool attach_context(Mapping& m, const elf::Object* sup) {
   return true;
 }
 
-// A separate debug file for the object at `object_path`.
+// The supplementary object a file's alternate link names, kept (in the mapping's stash)
+// only when its build id is the one the link names.
+Option<elf::Object> load_supplementary(Mapping& mapping, Slice<const u8> file_path) {
+  Option<locate::AltLink> alt = locate::gnu_debugaltlink_path(mapping.object);
+  if (alt.is_none()) return None;
+  Option<alloc::vec::Vec<u8>> sup_path = locate::locate_debugaltlink(file_path, *alt);
+  if (sup_path.is_none()) return None;
+  Option<mmap::Mmap> sm = mmap::Mmap::open(sup_path->as_slice());
+  if (sm.is_none()) return None;
+  Slice<const u8> bytes = mapping.stash.cache_mmap(::std::move(*sm));
+  Option<elf::Object> so = elf::Object::parse(bytes);
+  if (so.is_none()) return None;
+  Option<Slice<const u8>> id = so->build_id();
+  if (id.is_none() || id->len != alt->build_id.len || __builtin_memcmp(id->ptr, alt->build_id.ptr, id->len) != 0)
+    return None;
+  return so;
+}
+
+// Builds the context of `m`, read from the file at `path`, with its supplementary object.
+bool attach_with_supplementary(Mapping& m, Slice<const u8> path) {
+  Option<elf::Object> sup = load_supplementary(m, path);
+  return attach_context(m, sup.is_some() ? &*sup : nullptr);
+}
+
+// A separate debug file.
 Option<MappingBox> new_debug(Slice<const u8> debug_path) {
   Option<MappingBox> m = open_mapping(debug_path);
   if (m.is_none()) return None;
-  Mapping& mapping = **m;
-  // A supplementary file, kept only when its build id is the one the link names.
-  Option<elf::Object> sup;
-  Option<locate::AltLink> alt = locate::gnu_debugaltlink_path(mapping.object);
-  if (alt.is_some()) {
-    Option<alloc::vec::Vec<u8>> sup_path = locate::locate_debugaltlink(debug_path, *alt);
-    if (sup_path.is_some()) {
-      Option<mmap::Mmap> sm = mmap::Mmap::open(sup_path->as_slice());
-      if (sm.is_some()) {
-        Slice<const u8> bytes = mapping.stash.cache_mmap(::std::move(*sm));
-        Option<elf::Object> so = elf::Object::parse(bytes);
-        if (so.is_some()) {
-          Option<Slice<const u8>> id = so->build_id();
-          if (id.is_some() && id->len == alt->build_id.len &&
-              __builtin_memcmp(id->ptr, alt->build_id.ptr, id->len) == 0)
-            sup = ::std::move(*so);
-        }
-      }
-    }
-  }
-  if (!attach_context(mapping, sup.is_some() ? &*sup : nullptr)) return None;
+  if (!attach_with_supplementary(**m, debug_path)) return None;
   return m;
 }
 
@@ -146,8 +150,9 @@ Option<MappingBox> create_mapping(Slice<const u8> path) {
       if (d.is_some()) return d;
     }
   }
-  // The object's own information; without any, the symbol table still answers.
-  attach_context(**m, nullptr);
+  // The object's own information (which may also have been moved in part to a
+  // supplementary file); without any, the symbol table still answers.
+  attach_with_supplementary(**m, path);
   return m;
 }
 
