@@ -25,9 +25,14 @@ struct Sections {
       str{nullptr, 0}, str_offsets{nullptr, 0};
 };
 
+// A reader bounded by `section`, starting at `offset` (past the end: an overrun reader).
+// An absent section (null pointer) still gives a bounded, empty reader: a null end would
+// mean unbounded.
 inline ByteReader reader_at(Slice<const u8> section, u64 offset) {
-  if (offset > section.len) return ByteReader{section.ptr + section.len, section.ptr + section.len, true};
-  return ByteReader{section.ptr + offset, section.ptr + section.len};
+  static constexpr u8 EMPTY[1] = {0};
+  const u8* base = section.ptr != nullptr ? section.ptr : EMPTY;
+  if (offset > section.len) return ByteReader{base + section.len, base + section.len, true};
+  return ByteReader{base + usize(offset), base + section.len};
 }
 
 struct UnitHeader {
