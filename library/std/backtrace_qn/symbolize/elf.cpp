@@ -175,6 +175,8 @@ Option<Slice<const u8>> Object::build_id() const {
   return None;
 }
 
+Option<Slice<const u8>> Object::symbol_name(const ParsedSym& s) const { return c_string(strtab_, s.name); }
+
 Option<SymtabHit> Object::search_symtab(u64 address) const {
   usize n = syms_.len();
   if (n == 0 || strtab_.len == 0) return None;

@@ -58,6 +58,9 @@ class Object {
   Option<SymtabHit> search_symtab(u64 address) const;
 
   Slice<const u8> data() const { return data_; }
+  // The kept symbols in address order, and the name of one of them.
+  Slice<const ParsedSym> symbols() const { return syms_.as_slice(); }
+  Option<Slice<const u8>> symbol_name(const ParsedSym& s) const;
   usize section_count() const { return count_; }
   // The header of section `index` (index < section_count()).
   SectionHeader header(usize index) const;
