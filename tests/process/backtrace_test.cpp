@@ -1,9 +1,9 @@
 // Backtraces in panic reports, observed from outside: the short and full line formats, the
 // markers that trim the runtime's own frames, the omission lines, the 101-frame cap, a
-// panic on a spawned thread, and file:line and inlined frames where the symboliser reports
-// them. The program's frames carry known names (programs/backtrace_demo.cpp); the library
-// frames between the panic machinery and them vary with the compiler, so they are checked
-// for their numbering and shape only.
+// panic on a spawned thread, file:line, and inlined frames each numbered (the program is
+// built with debugging information). The program's frames carry known names
+// (programs/backtrace_demo.cpp); the library frames between the panic machinery and them
+// vary with the compiler, so they are checked for their numbering and shape only.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -46,13 +46,12 @@ std::string backtrace_part(const ChildResult& r, const std::string& thread) {
   return r.err.substr(r.err.find("stack backtrace:\n", at));
 }
 
-// Short style with the "at" lines left out: the frames up to the first of the program's
-// are the library's, numbered from 0; from there on the text is returned with the first
-// program frame's number as `first`.
+// Short style: the frames up to the first of the program's are the library's, numbered
+// from 0; from there on the text is returned, with the compiler-dependent column of each
+// "at" line replaced by "C", and the first program frame's number as `first`.
 struct ShortTrace {
   int first = -1;
-  std::string tail;  // from the first program frame on, "at" lines removed
-  int at_lines = 0;
+  std::string tail;
 };
 
 ShortTrace short_trace(const std::string& part) {
@@ -61,14 +60,12 @@ ShortTrace short_trace(const std::string& part) {
   EXPECT_FALSE(lines.empty());
   int expect_number = 0;
   static const std::regex frame(R"(^ {0,3}(\d+): (.+)$)");
+  static const std::regex column(R"((:\d+):\d+$)");
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::string& l = lines[i];
-    if (is_at_line(l)) {
-      ++t.at_lines;
-      continue;
-    }
     std::smatch m;
     if (t.first < 0) {
+      if (is_at_line(l)) continue;
       if (!std::regex_match(l, m, frame)) {
         ADD_FAILURE() << "not a frame line before the program's frames: " << l;
         return t;
@@ -78,9 +75,42 @@ ShortTrace short_trace(const std::string& part) {
       if (m[2].str().rfind("demo::", 0) == 0) t.first = std::stoi(m[1]);
       else continue;
     }
-    t.tail += l + "\n";
+    t.tail += (is_at_line(l) ? std::regex_replace(l, column, "$1:C") : l) + "\n";
   }
   return t;
+}
+
+// The line of the demo program's source text that carries `// LINE:<tag>`.
+int source_line(const std::string& tag) {
+  std::string file = __FILE__;
+  file = file.substr(0, file.rfind('/')) + "/programs/backtrace_demo.cpp";
+  std::ifstream in(file);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++n;
+    size_t at = line.find("// LINE:" + tag);
+    if (at != std::string::npos && at + 8 + tag.size() == line.size()) return n;
+  }
+  ADD_FAILURE() << "no tag " << tag << " in " << file;
+  return -1;
+}
+
+// Expected short lines: "#: name" is a frame with the next number, "@tag" its "at" line
+// at the demo source's tagged line, anything else is taken as it stands.
+std::string expected_tail(int first, const std::vector<std::string>& rows) {
+  std::string out;
+  int n = first;
+  for (const std::string& row : rows) {
+    if (row[0] == '#') {
+      std::string s = std::to_string(n++);
+      out += std::string(4 - s.size(), ' ') + s + row.substr(1) + "\n";
+    } else if (row[0] == '@') {
+      out += "             at ./backtrace_demo.cpp:" + std::to_string(source_line(row.substr(1))) + ":C\n";
+    } else {
+      out += row + "\n";
+    }
+  }
+  return out;
 }
 
 std::string num(int n) {
@@ -91,15 +121,19 @@ std::string num(int n) {
 }  // namespace
 
 TEST(BacktraceProcess, ShortBacktraceShowsTheProgramFramesBetweenTheMarkers) {
+  const std::vector<std::string> simple = {"#: demo::inner", "@inner", "#: helper", "@helper",
+                                           "#: demo::outer", "@outer", "#: demo::entry", "@entry"};
   struct Case {
     const char* scenario;
-    std::vector<std::string> tail;  // "#" stands for the next frame number
+    std::vector<std::string> tail;
   } cases[] = {
-      {"simple", {"#: demo::inner", "#: demo::outer", "#: demo::entry"}},
+      {"simple", simple},
       {"omitted1",
-       {"#: demo::inner", "#: demo::shown", "      [... omitted 1 frame ...]", "#: demo::entry"}},
+       {"#: demo::inner", "@inner", "#: demo::shown", "@shown", "      [... omitted 1 frame ...]",
+        "#: demo::entry", "@entry-hidden"}},
       {"omitted2",
-       {"#: demo::inner", "#: demo::shown", "      [... omitted 2 frames ...]", "#: demo::entry"}},
+       {"#: demo::inner", "@inner", "#: demo::shown", "@shown", "      [... omitted 2 frames ...]",
+        "#: demo::entry", "@entry-hidden"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
@@ -107,11 +141,8 @@ TEST(BacktraceProcess, ShortBacktraceShowsTheProgramFramesBetweenTheMarkers) {
     EXPECT_TRUE(r.exited_with(101)) << r.describe();
     ShortTrace t = short_trace(backtrace_part(r, "main"));
     ASSERT_GE(t.first, 0) << r.err;
-    std::string expected;
-    int n = t.first;
-    for (const std::string& l : c.tail) expected += (l[0] == '#' ? num(n++) + l.substr(1) : l) + "\n";
     // Nothing from the begin marker on: the note follows the entry frame directly.
-    EXPECT_EQ(t.tail, expected + SHORT_NOTE) << r.err;
+    EXPECT_EQ(t.tail, expected_tail(t.first, c.tail) + SHORT_NOTE) << r.err;
   }
 }
 
@@ -145,10 +176,12 @@ TEST(BacktraceProcess, FullBacktraceShowsEveryFrameWithAddressAndHash) {
   int inner = index_of("demo::inner::h0123456789abcdef");
   ASSERT_GE(end, 0) << part;
   ASSERT_GT(inner, end) << part;
-  EXPECT_EQ(names[inner + 1], "demo::outer::h1111111111111111");
-  EXPECT_EQ(names[inner + 2], "demo::entry::h2222222222222222");
-  EXPECT_GT(index_of("__quon_begin_short_backtrace"), inner + 2) << part;
-  EXPECT_GT(index_of("main"), inner + 2) << part;
+  ASSERT_LT(inner + 3, int(names.size()));
+  EXPECT_EQ(names[inner + 1], "helper");
+  EXPECT_EQ(names[inner + 2], "demo::outer::h1111111111111111");
+  EXPECT_EQ(names[inner + 3], "demo::entry::h2222222222222222");
+  EXPECT_GT(index_of("__quon_begin_short_backtrace"), inner + 3) << part;
+  EXPECT_GT(index_of("main"), inner + 3) << part;
   EXPECT_EQ(part.find("note:"), std::string::npos) << "full style prints no note";
 }
 
@@ -159,7 +192,9 @@ TEST(BacktraceProcess, ShortBacktraceVisitsAtMost101Frames) {
   std::vector<std::string> lines = lines_of(part);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines.back() + "\n", SHORT_NOTE);
-  const std::string& last = lines[lines.size() - 2];
+  size_t last_frame = lines.size() - 2;
+  while (last_frame > 0 && is_at_line(lines[last_frame])) --last_frame;
+  const std::string& last = lines[last_frame];
   EXPECT_NE(last.find("demo::recurse"), std::string::npos) << last;
   // The frames above the end marker are visited too, so fewer than 101 are printed.
   int last_number = std::stoi(last);
@@ -180,59 +215,20 @@ TEST(BacktraceProcess, PanicOnSpawnedThreadStopsAtTheThreadsBeginMarker) {
   EXPECT_TRUE(r.exited_with(0)) << r.describe();
   ShortTrace t = short_trace(backtrace_part(r, "<unnamed>"));
   ASSERT_GE(t.first, 0) << r.err;
-  std::string expected = num(t.first) + ": demo::inner\n" + num(t.first + 1) + ": demo::outer\n" +
-                         num(t.first + 2) + ": demo::entry\n";
+  std::string expected = expected_tail(t.first, {"#: demo::inner", "@inner", "#: helper", "@helper",
+                                                 "#: demo::outer", "@outer", "#: demo::entry", "@entry"});
   ASSERT_EQ(t.tail.substr(0, expected.size()), expected) << r.err;
-  // Below the entry only the spawned closure's own runner may show, never thread start.
+  // Below the entry only the spawned closure's own runners may show, never thread start.
   std::vector<std::string> rest = lines_of(t.tail.substr(expected.size()));
   ASSERT_FALSE(rest.empty());
   EXPECT_EQ(rest.back() + "\n", SHORT_NOTE);
-  EXPECT_LE(rest.size(), 3u) << t.tail;
   EXPECT_EQ(t.tail.find("start"), std::string::npos) << t.tail;
-}
-
-// The line of the source text that carries `// LINE:<tag>`.
-int source_line(const std::string& tag) {
-  std::string file = __FILE__;
-  file = file.substr(0, file.rfind('/')) + "/programs/backtrace_demo.cpp";
-  std::ifstream in(file);
-  int n = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++n;
-    if (line.find("// LINE:" + tag) != std::string::npos) return n;
-  }
-  return -1;
-}
-
-TEST(BacktraceProcess, FramesWithLineInformationShowTheirFileAndLine) {
-  ChildResult r = demo("simple", "1");
-  std::string part = backtrace_part(r, "main");
-  if (part.find("\n             at ") == std::string::npos)
-    GTEST_SKIP() << "the symboliser reports no file and line information on this build";
-  auto at_after = [&](const std::string& name) {
-    size_t at = part.find(": " + name + "\n");
-    if (at == std::string::npos) return std::string("<no frame " + name + ">");
-    size_t begin = part.find('\n', at) + 1;
-    return part.substr(begin, part.find('\n', begin) - begin);
-  };
-  // The column depends on the compiler; the file is shortened under the current directory.
-  static const std::regex column(R"(:\d+$)");
-  struct Case {
-    const char* name;
-    const char* tag;
-  } cases[] = {{"demo::inner", "inner"}, {"demo::entry", "entry"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string expected = "             at ./backtrace_demo.cpp:" + std::to_string(source_line(c.tag));
-    EXPECT_EQ(std::regex_replace(at_after(c.name), column, ""), expected);
-  }
+  EXPECT_EQ(t.tail.find("clone"), std::string::npos) << t.tail;
 }
 
 TEST(BacktraceProcess, InlinedFramesAreNumberedEach) {
   ChildResult r = demo("simple", "full");
   std::string part = backtrace_part(r, "main");
-  if (part.find("helper") == std::string::npos)
-    GTEST_SKIP() << "the symboliser reports no inlined frames on this build";
   // The inlined helper and the function it was inlined into share one return address and
   // get a numbered line each.
   static const std::regex pair(R"(( *\d+): (0x[0-9a-f]+) - [^\n]*helper[^\n]*\n(?: +at [^\n]*\n)?( *\d+): (0x[0-9a-f]+) - demo::outer)");

@@ -64,7 +64,7 @@ void demo_outer() {
 }
 
 void demo_shown(void*) {
-  demo_inner();
+  demo_inner();  // LINE:shown
   BARRIER();
 }
 
@@ -93,7 +93,7 @@ void demo_entry(void* scenario) {
   const char* s = static_cast<const char*>(scenario);
   if (strcmp(s, "omitted1") == 0 || strcmp(s, "omitted2") == 0) {
     int n = s[7] - '0';
-    bt::__quon_end_short_backtrace(demo_hidden1, &n);
+    bt::__quon_end_short_backtrace(demo_hidden1, &n);  // LINE:entry-hidden
   } else if (strcmp(s, "deep") == 0) {
     demo_recurse(150);
   } else {
