@@ -237,3 +237,24 @@ TEST(BacktraceProcess, InlinedFramesAreNumberedEach) {
   EXPECT_EQ(std::stoi(m[3]), std::stoi(m[1]) + 1);
   EXPECT_EQ(m[2], m[4]);
 }
+
+TEST(BacktraceProcess, ConcurrentPanicReportsNeverInterleave) {
+  ChildResult r = demo("concurrent", "1");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  // Each report, header to note, is written under the backtrace lock: split at the
+  // headers, every piece must be one whole report.
+  static const std::regex whole(
+      "thread '<unnamed>' \\(\\d+\\) panicked at src/main.q:4:5:\nboom\nstack backtrace:\n"
+      "(( {0,3}\\d+: [^\n]+| +at [^\n]+)\n)+" +
+      std::string("note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace\\.\n"));
+  size_t reports = 0;
+  for (size_t at = 0; at < r.err.size();) {
+    ASSERT_EQ(r.err.compare(at, 9, "\nthread '"), 0) << r.err.substr(at, 200);
+    size_t next = r.err.find("\nthread '", at + 1);
+    std::string piece = r.err.substr(at + 1, (next == std::string::npos ? r.err.size() : next) - at - 1);
+    EXPECT_TRUE(std::regex_match(piece, whole)) << piece;
+    ++reports;
+    at = next == std::string::npos ? r.err.size() : next;
+  }
+  EXPECT_EQ(reports, 40u);
+}

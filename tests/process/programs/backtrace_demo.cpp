@@ -10,12 +10,14 @@
 //   omitted2  the same with hidden1 -> hidden2 -> begin marker: two hidden frames
 //   deep      entry -> 150 levels of recurse -> inner
 //   thread    simple, on a spawned thread; joined, then exits 0
+//   concurrent  4 spawned threads panic 10 times each at once, caught; exits 0
 #include <unistd.h>
 
 #include <cstring>
 
 #include "core/panicking.h"
 #include "program.h"
+#include "std/panic.h"
 #include "std/sys/backtrace.h"
 #include "std/thread.h"
 
@@ -113,6 +115,16 @@ quon::i32 body() {
     if (chdir(dir) != 0) prog::say(2, "chdir failed\n");
   }
   const char* scenario = prog::arg(1) != nullptr ? prog::arg(1) : "simple";
+  if (strcmp(scenario, "concurrent") == 0) {
+    using Handle = decltype(quon::std::thread::spawn([] {}));
+    quon::Option<Handle> handles[4];
+    for (auto& h : handles)
+      h = quon::std::thread::spawn([] {
+        for (int i = 0; i < 10; ++i) (void)quon::std::panic::catch_unwind([] { demo_outer(); });
+      });
+    for (auto& h : handles) (void)static_cast<Handle&&>(*h).join();
+    return 0;
+  }
   if (strcmp(scenario, "thread") == 0) {
     auto h = quon::std::thread::spawn([] { demo_entry(const_cast<char*>("simple")); });
     (void)static_cast<decltype(h)&&>(h).join();
