@@ -55,23 +55,23 @@ struct Capture {
 };
 
 // The policy cache: 0 undecided, 1 disabled, 2 enabled.
-QUON_EXPORT extern constinit ::std::atomic<u8> ENABLED;
+extern constinit ::std::atomic<u8> ENABLED;
 
-class QUON_EXPORT Backtrace {
+class Backtrace {
  public:
   // Captures when the environment allows it, else Disabled.
-  [[gnu::noinline]] static Backtrace capture();
+  [[gnu::noinline]] QUON_EXPORT static Backtrace capture();
   // Captures regardless of the environment.
-  [[gnu::noinline]] static Backtrace force_capture();
+  [[gnu::noinline]] QUON_EXPORT static Backtrace force_capture();
   // Disabled, reading nothing.
   static Backtrace disabled() { return Backtrace(BacktraceStatus::Disabled); }
 
   BacktraceStatus status() const { return status_; }
   // Resolves (once) and returns the frames from the caller of the capture function on;
   // empty unless captured.
-  Slice<const BacktraceFrame> frames() const;
+  QUON_EXPORT Slice<const BacktraceFrame> frames() const;
 
-  // Resolves once; the data of a Captured backtrace.
+  // Resolves once; the data of a Captured backtrace (for the printers).
   const Capture& resolved() const;
 
  private:

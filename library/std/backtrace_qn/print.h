@@ -77,7 +77,7 @@ QUON_EXPORT core::fmt::Result output_filename(core::fmt::Formatter* f, backtrace
 
 // A raw symbol name for reading: demangled, without the hash when `without_hash`; a name
 // that is not text is written lossily (one U+FFFD per invalid sequence).
-QUON_EXPORT core::fmt::Result print_symbol_name(core::fmt::Formatter* f, Slice<const u8> name,
+core::fmt::Result print_symbol_name(core::fmt::Formatter* f, Slice<const u8> name,
                                                 bool without_hash);
 
 }  // namespace quon::std::backtrace_qn::print

@@ -34,7 +34,7 @@ struct DisplayBacktrace {
 
 // Display of a `DisplayBacktrace`: "stack backtrace:\n", the frames, and in Short style the
 // note; a write that fails stops the walk and the error is returned.
-QUON_EXPORT core::fmt::Result display_backtrace(const void* d /* DisplayBacktrace* */,
+core::fmt::Result display_backtrace(const void* d /* DisplayBacktrace* */,
                                                 core::fmt::Formatter* f);
 
 }  // namespace quon::std::backtrace_qn::print
