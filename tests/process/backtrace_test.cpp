@@ -21,9 +21,12 @@ namespace {
 constexpr char SHORT_NOTE[] =
     "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace.\n";
 
+const std::string PROGRAMS = std::string(QUON_SOURCE_ROOT) + "/tests/process/programs";
+
 ChildResult demo(const std::string& scenario, const std::string& style) {
-  return quon_test::run(
-      {.program = "backtrace_demo", .args = {scenario}, .env = {{"QUON_BACKTRACE", style}}});
+  return quon_test::run({.program = "backtrace_demo",
+                         .args = {scenario, PROGRAMS},
+                         .env = {{"QUON_BACKTRACE", style}}});
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -82,8 +85,7 @@ ShortTrace short_trace(const std::string& part) {
 
 // The line of the demo program's source text that carries `// LINE:<tag>`.
 int source_line(const std::string& tag) {
-  std::string file = __FILE__;
-  file = file.substr(0, file.rfind('/')) + "/programs/backtrace_demo.cpp";
+  std::string file = PROGRAMS + "/backtrace_demo.cpp";
   std::ifstream in(file);
   int n = 0;
   for (std::string line; std::getline(in, line);) {

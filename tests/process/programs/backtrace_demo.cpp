@@ -2,8 +2,8 @@
 // in the compiler's legacy scheme (asm labels), so that short backtraces show them as
 // "demo::<name>" and full ones with their hash. Every call is followed by a compiler
 // barrier so that none becomes a tail call and every frame stays on the stack. The program
-// first changes to the directory of this source file, so that short backtraces show its
-// file name as "./backtrace_demo.cpp". Scenario by argv[1]:
+// first changes to the directory given as argv[2] (the folder of this source file), so that
+// short backtraces show its file name as "./backtrace_demo.cpp". Scenario by argv[1]:
 //   simple    entry -> outer -> helper (inlined) -> inner, which panics "boom"
 //   omitted1  entry -> end marker -> hidden1 -> begin marker -> shown -> inner: one frame
 //             hidden between printed ones
@@ -109,11 +109,7 @@ namespace {
 void run_entry(void* scenario) { demo_entry(scenario); }
 
 quon::i32 body() {
-  char dir[] = __FILE__;
-  if (char* slash = strrchr(dir, '/')) {
-    *slash = '\0';
-    if (chdir(dir) != 0) prog::say(2, "chdir failed\n");
-  }
+  if (prog::arg(2) != nullptr && chdir(prog::arg(2)) != 0) prog::say(2, "chdir failed\n");
   const char* scenario = prog::arg(1) != nullptr ? prog::arg(1) : "simple";
   if (strcmp(scenario, "concurrent") == 0) {
     using Handle = decltype(quon::std::thread::spawn([] {}));
