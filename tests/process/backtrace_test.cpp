@@ -233,7 +233,7 @@ TEST(BacktraceProcess, InlinedFramesAreNumberedEach) {
   std::string part = backtrace_part(r, "main");
   // The inlined helper and the function it was inlined into share one return address and
   // get a numbered line each.
-  static const std::regex pair(R"(( *\d+): (0x[0-9a-f]+) - [^\n]*helper[^\n]*\n(?: +at [^\n]*\n)?( *\d+): (0x[0-9a-f]+) - demo::outer)");
+  static const std::regex pair(R"(( *\d+): +(0x[0-9a-f]+) - [^\n]*helper[^\n]*\n(?: +at [^\n]*\n)?( *\d+): +(0x[0-9a-f]+) - demo::outer)");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(part, m, pair)) << part;
   EXPECT_EQ(std::stoi(m[3]), std::stoi(m[1]) + 1);

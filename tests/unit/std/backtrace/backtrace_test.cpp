@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "support/test_sink.h"
@@ -101,7 +102,9 @@ TEST(BacktraceValue, CaptureStartsAtTheCallerAndResolvesOnFirstUse) {
   // The capture machinery's own frames, addresses and hashes.
   EXPECT_NE(full_text.find("force_capture"), ::std::string::npos) << full_text;
   EXPECT_NE(full_text.find(" - demo::capture::h7777777777777777\n"), ::std::string::npos) << full_text;
-  EXPECT_EQ(full_text.rfind("   0: 0x", 0), 0u) << full_text;
+  // The address right-aligned in its 10 columns, whatever its length.
+  EXPECT_TRUE(::std::regex_search(full_text, ::std::regex("^   0: {1,7}0x[0-9a-f]{1,8} - "))) << full_text;
+  EXPECT_EQ(full_text.find(" - ") - ::std::string("   0: ").size(), 10u) << full_text;
 
   ::std::string debug = show(bt::debug_backtrace, b);
   EXPECT_EQ(debug.rfind("Backtrace [{ fn: \"demo::capture\"", 0), 0u) << debug;
