@@ -260,3 +260,15 @@ TEST(BacktraceProcess, ConcurrentPanicReportsNeverInterleave) {
   }
   EXPECT_EQ(reports, 40u);
 }
+
+TEST(BacktraceProcess, CapturedValueStartsAtTheCallerOfCapture) {
+  ChildResult r = quon_test::run({.program = "backtrace_demo", .args = {"value", PROGRAMS}});
+  ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
+  // Short Display: no machinery above the caller, which is frame 0 with its file and line.
+  std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_GE(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[0], "   0: demo::capture");
+  EXPECT_EQ(std::regex_replace(lines[1], std::regex(R"(:\d+$)"), ""),
+            "             at ./backtrace_demo.cpp:" + std::to_string(source_line("capture")));
+  EXPECT_EQ(lines[2], "   1: demo::entry");
+}

@@ -11,12 +11,16 @@
 //   deep      entry -> 150 levels of recurse -> inner
 //   thread    simple, on a spawned thread; joined, then exits 0
 //   concurrent  4 spawned threads panic 10 times each at once, caught; exits 0
+//   value     a Backtrace captured in demo::capture, its Display written to fd 1; exits 0
 #include <unistd.h>
 
 #include <cstring>
 
+#include "core/fmt/format_args.h"
+#include "core/fmt/write.h"
 #include "core/panicking.h"
 #include "program.h"
+#include "std/backtrace.h"
 #include "std/panic.h"
 #include "std/sys/backtrace.h"
 #include "std/thread.h"
@@ -43,6 +47,7 @@ extern "C" {
 [[gnu::noipa]] void demo_hidden1(void* n) asm("_ZN4demo7hidden117h3333333333333333E");
 [[gnu::noipa]] void demo_hidden2() asm("_ZN4demo7hidden217h4444444444444444E");
 [[gnu::noipa]] void demo_recurse(int n) asm("_ZN4demo7recurse17h5555555555555555E");
+[[gnu::noipa]] void demo_capture() asm("_ZN4demo7capture17h8888888888888888E");
 [[gnu::noipa]] void demo_entry(void* scenario) asm("_ZN4demo5entry17h2222222222222222E");
 
 }
@@ -91,11 +96,27 @@ void demo_recurse(int n) {
   BARRIER();
 }
 
+// Display of a value captured here, through the shared object, written to fd 1.
+void demo_capture() {
+  quon::std::backtrace::Backtrace b = quon::std::backtrace::Backtrace::force_capture();  // LINE:capture
+  struct Out {
+    quon::core::fmt::Result write_str(quon::Str s) {
+      return write(1, s.ptr, s.len) == long(s.len) ? quon::core::fmt::Result::Ok : quon::core::fmt::Result::Err;
+    }
+  } out;
+  namespace fa = quon::core::fmt::format_args;
+  fa::Args<"{}"> text{fa::arg(&b, quon::std::backtrace::display_backtrace)};
+  (void)quon::core::fmt::write(quon::core::fmt::as_write(out), text.get());
+  BARRIER();
+}
+
 void demo_entry(void* scenario) {
   const char* s = static_cast<const char*>(scenario);
   if (strcmp(s, "omitted1") == 0 || strcmp(s, "omitted2") == 0) {
     int n = s[7] - '0';
     bt::__quon_end_short_backtrace(demo_hidden1, &n);  // LINE:entry-hidden
+  } else if (strcmp(s, "value") == 0) {
+    demo_capture();
   } else if (strcmp(s, "deep") == 0) {
     demo_recurse(150);
   } else {
