@@ -16,6 +16,7 @@
 #include "core/dynamic.h"
 #include "core/types.h"
 #include "std/rt.h"
+#include "std/sys/backtrace.h"
 
 namespace quon::support {
 
@@ -24,7 +25,16 @@ template <class F>
 int quon_main(int argc, char** argv, F& f, u8 sigpipe) {
   static constexpr FnVTable<i32> TABLE{
       core::dynamic::header_of<F>(),
-      [](void* self) -> i32 { return i32((*static_cast<F*>(self))()); },
+      // Compiled code runs main inside the frame where short backtraces stop.
+      [](void* self) -> i32 {
+        struct Run {
+          F* f;
+          i32 code;
+        } run{static_cast<F*>(self), 0};
+        std::sys::backtrace::__quon_begin_short_backtrace(
+            [](void* r) { static_cast<Run*>(r)->code = i32((*static_cast<Run*>(r)->f)()); }, &run);
+        return run.code;
+      },
   };
   isize code = std::rt::lang_start_internal(std::rt::MainFn{&f, &TABLE}, isize(argc),
                                             reinterpret_cast<const u8* const*>(argv), sigpipe);

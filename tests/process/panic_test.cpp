@@ -62,10 +62,14 @@ TEST(PanicProcess, BacktraceStyleComesFromTheEnvironment) {
     ChildResult r = scenario("style", {{"QUON_BACKTRACE", c.value}});
     ASSERT_TRUE(r.exited_with(0)) << r.describe() << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), std::string("style:") + c.style + "\n");
-    // The note belongs to the Off style; the other styles print the backtrace instead.
+    // The note belongs to the Off style; the other styles print the backtrace instead
+    // (its lines are pinned by the backtrace tests).
     std::string expected = report("main", reported_tid(r), "styled");
-    if (std::string(c.style) == "Off") expected += NOTE;
-    EXPECT_EQ(r.err, expected);
+    if (std::string(c.style) == "Off") {
+      EXPECT_EQ(r.err, expected + NOTE);
+    } else {
+      EXPECT_EQ(r.err.substr(0, expected.size() + 17), expected + "stack backtrace:\n");
+    }
   }
 }
 

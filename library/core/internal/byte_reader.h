@@ -10,6 +10,12 @@
 // target's byte order; ULEB128 and SLEB128 are read 7 bits per byte, least significant
 // group first, into 64 bits (groups past the 64th bit are dropped).
 //
+// The debugging-information reader also reads unsigned values of a size known only at run
+// time (`read_uint`: 1, 2, 4 or 8 bytes, other sizes are an overrun), section offsets of the
+// unit's offset size (`read_offset`), NUL-terminated strings (`read_cstr`, without the NUL;
+// a string that reaches `end` is an overrun) and skips over blocks (`skip`); it always
+// gives `end`.
+//
 // Encoded values: the low nibble of an encoding byte is the value's format, bits 4-6 its
 // base, bit 7 indirection. `read_encoded_offset` reads a plain value in one of the formats;
 // `read_encoded_pointer` also applies the base and loads through indirect pointers. Every
@@ -41,6 +47,39 @@ struct ByteReader {
   }
 
   u64 read_uleb128() { return read_leb128(false); }
+
+  // Bytes left before `end` (needs `end`).
+  usize remaining() const { return ptr < end ? usize(end - ptr) : 0; }
+
+  u64 read_uint(unsigned size) {
+    switch (size) {
+      case 1: return read<u8>();
+      case 2: return read<u16>();
+      case 4: return read<u32>();
+      case 8: return read<u64>();
+      default: available(usize(-1)); return 0;
+    }
+  }
+  u64 read_offset(bool is64) { return is64 ? read<u64>() : read<u32>(); }
+
+  void skip(u64 n) {
+    if (n > usize(-1) || !available(usize(n))) return;
+    ptr += usize(n);
+  }
+
+  // The NUL-terminated string at `ptr` without its NUL (needs `end`).
+  const u8* read_cstr(usize* len) {
+    const u8* start = ptr;
+    const void* nul = ptr < end ? __builtin_memchr(ptr, 0, usize(end - ptr)) : nullptr;
+    if (nul == nullptr) {
+      available(usize(-1));
+      *len = 0;
+      return start;
+    }
+    *len = usize(static_cast<const u8*>(nul) - start);
+    ptr = static_cast<const u8*>(nul) + 1;
+    return start;
+  }
   i64 read_sleb128() { return i64(read_leb128(true)); }
 
  private:

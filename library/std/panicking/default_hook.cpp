@@ -5,6 +5,7 @@
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
 #include "core/fmt/write.h"
+#include "std/backtrace_qn/print/display_backtrace.h"
 #include "std/io/stdio.h"
 #include "std/io/write.h"
 #include "std/panic.h"
@@ -127,10 +128,15 @@ void default_hook(const PanicHookInfo* info) {
   if (style.is_some()) {
     switch (*style) {
       case BacktraceStyle::Short:
-      case BacktraceStyle::Full:
-        // The stack walk and its printout belong to the backtrace module, which prints here
-        // under the lock already held; until it is part of the library nothing is printed.
+      case BacktraceStyle::Full: {
+        // Walked and printed under the lock already held, in one formatted write.
+        backtrace_qn::print::DisplayBacktrace bt{
+            &guard, *style == BacktraceStyle::Full ? backtrace_qn::print::PrintFmt::Full
+                                                   : backtrace_qn::print::PrintFmt::Short};
+        Args<"{}"> text{arg(&bt, backtrace_qn::print::display_backtrace)};
+        err.write_fmt(text.get());
         break;
+      }
       case BacktraceStyle::Off:
         if (FIRST_PANIC.exchange(false, ::std::memory_order_relaxed))
           (void)err.write_all(BACKTRACE_NOTE.ptr, BACKTRACE_NOTE.len);

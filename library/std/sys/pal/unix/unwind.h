@@ -85,3 +85,16 @@ quon::usize _Unwind_GetDataRelBase(quon_unwind_context* context);
 void _Unwind_SetGR(quon_unwind_context* context, int reg, quon::usize value);
 void _Unwind_SetIP(quon_unwind_context* context, quon::usize ip);
 }
+
+// Stack walking: `_Unwind_Backtrace` calls `trace(context, data)` once per frame, innermost
+// first, until it returns anything but NO_REASON or the stack ends.
+extern "C" {
+using quon_unwind_trace_fn = quon_unwind_reason (*)(quon_unwind_context* context, void* data);
+quon_unwind_reason _Unwind_Backtrace(quon_unwind_trace_fn trace, void* data);
+// The frame's return address (or the faulting address of a signal frame).
+quon::usize _Unwind_GetIP(quon_unwind_context* context);
+// The frame's canonical frame address: the stack pointer its caller had before the call.
+quon::usize _Unwind_GetCFA(quon_unwind_context* context);
+// The start of the function holding `pc`, or null when no unwind information covers it.
+void* _Unwind_FindEnclosingFunction(void* pc);
+}
