@@ -28,7 +28,7 @@ std::io::Result<Mapped> map_readonly(const char* path) {
     ::close(f);
     return Err(static_cast<std::io::Error&&>(attr.err()));
   }
-  u64 size = attr.value().size;
+  u64 size = attr.value().size();
   if (size == 0 || size > u64(usize(-1) / 2)) {
     ::close(f);
     return Err(std::io::Error::from_raw_os_error(EINVAL));
