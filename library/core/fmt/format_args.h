@@ -25,10 +25,13 @@
 //   panicking::panic_fmt(m.get(), location);
 #pragma once
 
+#include <new>
 #include <type_traits>
+#include <utility>
 
 #include "core/fmt/arguments.h"
 #include "core/fmt/formatter.h"
+#include "core/fmt/traits.h"
 #include "core/slice.h"
 #include "core/str.h"
 #include "core/types.h"
@@ -83,6 +86,7 @@ enum class Error : u8 {
   BadFill,
   UnusedArgument,
   ValueAndCount,
+  TwoTraits,
 };
 
 // The parse of one placeholder, before it becomes an `ArgumentSpec`.
@@ -91,6 +95,7 @@ struct Placeholder {
   u32 flag_word;
   CountSpec width;
   CountSpec precision;
+  traits::Trait trait;
 };
 
 // How an argument index is used.
@@ -261,14 +266,32 @@ struct Cursor {
     const char* trait = s + at;
     usize trait_len = end - at;
     at = end;
+    using traits::Trait;
     if (equals(trait, trait_len, "x?")) {
       word |= flags::DEBUG_LOWER_HEX;
+      h->trait = Trait::Debug;
     } else if (equals(trait, trait_len, "X?")) {
       word |= flags::DEBUG_UPPER_HEX;
-    } else if (!(equals(trait, trait_len, "") || equals(trait, trait_len, "?") ||
-                 equals(trait, trait_len, "x") || equals(trait, trait_len, "X") ||
-                 equals(trait, trait_len, "o") || equals(trait, trait_len, "b") ||
-                 equals(trait, trait_len, "e") || equals(trait, trait_len, "E"))) {
+      h->trait = Trait::Debug;
+    } else if (equals(trait, trait_len, "")) {
+      h->trait = Trait::Display;
+    } else if (equals(trait, trait_len, "?")) {
+      h->trait = Trait::Debug;
+    } else if (equals(trait, trait_len, "x")) {
+      h->trait = Trait::LowerHex;
+    } else if (equals(trait, trait_len, "X")) {
+      h->trait = Trait::UpperHex;
+    } else if (equals(trait, trait_len, "o")) {
+      h->trait = Trait::Octal;
+    } else if (equals(trait, trait_len, "b")) {
+      h->trait = Trait::Binary;
+    } else if (equals(trait, trait_len, "e")) {
+      h->trait = Trait::LowerExp;
+    } else if (equals(trait, trait_len, "E")) {
+      h->trait = Trait::UpperExp;
+    } else if (equals(trait, trait_len, "p")) {
+      h->trait = Trait::Pointer;
+    } else {
       // Options in the wrong order land here too ("{:#+}"): name what was expected.
       p->error = trait_len > 0 && is_ident(trait[0]) ? Error::UnknownTrait : Error::BadOptions;
       return;
@@ -279,7 +302,7 @@ struct Cursor {
   // "[position][':' options]".
   constexpr Placeholder placeholder(u32* next) {
     constexpr CountSpec IMPLIED{CountTag::Implied, 0, 0};
-    Placeholder h{0, flags::DEFAULT, IMPLIED, IMPLIED};
+    Placeholder h{0, flags::DEFAULT, IMPLIED, IMPLIED, traits::Trait::Display};
     bool explicit_position = is_digit(peek());
     u32 position = explicit_position ? number() : 0;
     if (p->error != Error::None) return h;
@@ -349,6 +372,11 @@ consteval Parsed<N> parse(const Literal<N>& format) {
     if (p.use[a] == 0) p.error = Error::UnusedArgument;
     if (p.use[a] == (USED_AS_VALUE | USED_AS_COUNT)) p.error = Error::ValueAndCount;
   }
+  // One entry per argument carries one function, so one argument has one trait.
+  for (usize i = 0; i < p.holes_len; ++i)
+    for (usize j = 0; j < i; ++j)
+      if (p.holes[i].position == p.holes[j].position && p.holes[i].trait != p.holes[j].trait)
+        p.error = Error::TwoTraits;
   return p;
 }
 
@@ -398,6 +426,10 @@ struct [[gnu::visibility("hidden")]] Compiled {
                 "format string: an argument is used both as a value and as a width or "
                 "precision");
 
+  static_assert(P.error != Error::TwoTraits,
+                "format string: an argument is used with two different traits; give it once "
+                "per trait");
+
   static constexpr usize ARGS = P.args;
   static constexpr usize PIECES_LEN = P.pieces;
   static constexpr bool PLAIN = is_plain(P);
@@ -405,6 +437,12 @@ struct [[gnu::visibility("hidden")]] Compiled {
 
   // Whether argument i is used as a count (else as a value).
   static consteval bool is_count(usize i) { return P.use[i] == USED_AS_COUNT; }
+  // The trait of the placeholders that format argument i.
+  static consteval traits::Trait trait_of(usize i) {
+    for (usize h = 0; h < P.holes_len; ++h)
+      if (P.holes[h].position == i) return P.holes[h].trait;
+    return traits::Trait::Display;
+  }
 
   static constexpr Table<char, P.text_len> TEXT = [] {
     Table<char, P.text_len> t{};
@@ -445,35 +483,89 @@ struct Entries<0> {
   FormatArgument* data() { return nullptr; }
 };
 
+// How a plain value is held by an `Args`. Small trivially copyable values (integers,
+// floats, `Str`, path and string views) are copied into the record's own slots, which is
+// cheaper than keeping them in memory for a pointer and lets a computed value outlive its
+// full expression; pointers are held as `const void*` and string literals as `Str`.
+// Anything else is referenced where it lives.
+inline constexpr usize SLOT_SIZE = 8;
+
+template <class T>
+struct Hold {
+  static constexpr bool COPY =
+      ::std::is_trivially_copyable_v<T> && sizeof(T) <= SLOT_SIZE && alignof(T) <= SLOT_SIZE;
+  using Held = T;
+  static const T& convert(const T& v) { return v; }
+};
+template <class T>
+struct Hold<T*> {
+  static constexpr bool COPY = true;
+  using Held = const void*;
+  static const void* convert(const T* p) { return p; }
+};
+template <usize N>
+struct Hold<char[N]> {
+  static constexpr bool COPY = true;
+  using Held = Str;
+  static Str convert(const char (&s)[N]) { return Str{s, s[N - 1] == 0 ? N - 1 : N}; }
+};
+
 // The record of one format string with its arguments; see the top of this file.
 template <Literal S>
 class [[gnu::visibility("hidden")]] Args {
   using C = Compiled<S>;
 
-  template <class... A>
-  static consteval bool kinds_match() {
-    usize i = 0;
-    bool ok = true;
-    ((ok = ok && (::std::is_same_v<A, CountArg> == C::is_count(i++))), ...);
-    return ok;
+  struct Slot {
+    alignas(SLOT_SIZE) unsigned char bytes[SLOT_SIZE];
+  };
+
+  // The entry of argument I, given as A (a forwarding reference's type).
+  template <usize I, class A, class V>
+  FormatArgument entry_for(V& v) {
+    using T = ::std::remove_cvref_t<A>;
+    if constexpr (C::is_count(I)) {
+      static_assert(::std::is_same_v<T, CountArg> || ::std::is_same_v<T, u16> ||
+                        ::std::is_same_v<T, u8>,
+                    "format argument: a width or precision from the arguments is a u16 (or "
+                    "count(n))");
+      if constexpr (::std::is_same_v<T, CountArg>) return v.entry;
+      else return FormatArgument::from_count(u16(v));
+    } else if constexpr (::std::is_same_v<T, ValueArg>) {
+      return v.entry;
+    } else {
+      static_assert(!::std::is_same_v<T, CountArg>,
+                    "format argument: count(n) given where the format string formats a value");
+      using H = Hold<T>;
+      if constexpr (H::COPY) {
+        using Held = typename H::Held;
+        Held* held = ::new (static_cast<void*>(slots_[I].bytes)) Held(H::convert(v));
+        return FormatArgument::from_value(held, traits::FN_OF<Held, C::trait_of(I)>);
+      } else {
+        static_assert(::std::is_lvalue_reference_v<A>,
+                      "format argument: a temporary of this type would not outlive the "
+                      "statement; name it, or pass it straight to print/format");
+        return FormatArgument::from_value(&v, traits::FN_OF<T, C::trait_of(I)>);
+      }
+    }
+  }
+
+  template <class... A, usize... I>
+  void fill(::std::index_sequence<I...>, A&... a) {
+    ((entries_.at[I] = entry_for<I, A>(a)), ...);
   }
 
  public:
+  // Plain values (their functions chosen by type and trait letter), `arg(&value,
+  // function)` for a hand-picked function, and `count(n)` or a u16 for a width or
+  // precision taken from the arguments.
   template <class... A>
-  explicit Args(const A&... a)
+    requires(!(sizeof...(A) == 1 && (::std::is_same_v<::std::remove_cvref_t<A>, Args> && ...)))
+  explicit Args(A&&... a)
       : record_{C::pieces(), C::PIECES_LEN, entries_.data(), C::ARGS, C::specs(), C::SPECS_LEN} {
-    static_assert(((::std::is_same_v<A, ValueArg> || ::std::is_same_v<A, CountArg>) && ...),
-                  "format arguments are given with arg(&value, function) or count(n)");
     static_assert(sizeof...(A) == C::ARGS,
                   "the format string uses a different number of arguments than given");
-    constexpr bool matched = sizeof...(A) == C::ARGS && kinds_match<A...>();
-    static_assert(sizeof...(A) != C::ARGS || matched,
-                  "an argument used as a width or precision is given with count(n), every "
-                  "other one with arg(&value, function)");
-    if constexpr (matched) {
-      usize i = 0;
-      ((entries_.at[i++] = a.entry), ...);
-    }
+    if constexpr (sizeof...(A) == C::ARGS && C::ARGS > 0)
+      fill<A...>(::std::index_sequence_for<A...>{}, a...);
   }
   Args(const Args&) = delete;
   Args& operator=(const Args&) = delete;
@@ -483,6 +575,7 @@ class [[gnu::visibility("hidden")]] Args {
   const Arguments* get() const&& = delete;
 
  private:
+  Slot slots_[C::ARGS > 0 ? C::ARGS : 1];
   Entries<C::ARGS> entries_;
   Arguments record_;
 };
