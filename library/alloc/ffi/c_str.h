@@ -209,3 +209,5 @@ QUON_EXPORT core::fmt::Result debug_c_string(const void* c, core::fmt::Formatter
 
 // The formatting traits of these types (core/fmt/traits.h).
 QUON_FORMAT_TRAIT(Debug, quon::alloc::ffi::c_str::CString, &quon::alloc::ffi::c_str::debug_c_string)
+QUON_FORMAT_TRAIT(Display, quon::alloc::ffi::c_str::NulError, &quon::alloc::ffi::c_str::display_nul_error)
+QUON_FORMAT_TRAIT(Debug, quon::alloc::ffi::c_str::NulError, &quon::alloc::ffi::c_str::debug_nul_error)

@@ -73,3 +73,7 @@ QUON_EXPORT fmt::Result display_from_bytes_until_nul_error(const void* e, fmt::F
 
 // The formatting traits of these types (core/fmt/traits.h).
 QUON_FORMAT_TRAIT(Debug, quon::core::ffi::c_str::CStr, &quon::core::ffi::c_str::debug_c_str)
+QUON_FORMAT_TRAIT(Display, quon::core::ffi::c_str::FromBytesWithNulError, &quon::core::ffi::c_str::display_from_bytes_with_nul_error)
+QUON_FORMAT_TRAIT(Debug, quon::core::ffi::c_str::FromBytesWithNulError, &quon::core::ffi::c_str::debug_from_bytes_with_nul_error)
+QUON_FORMAT_TRAIT(Display, quon::core::ffi::c_str::FromBytesUntilNulError, &quon::core::ffi::c_str::display_from_bytes_until_nul_error)
+QUON_FORMAT_TRAIT(Debug, quon::core::ffi::c_str::FromBytesUntilNulError, &quon::core::ffi::c_str::debug_from_bytes_until_nul_error)
