@@ -86,7 +86,6 @@ enum class Error : u8 {
   BadFill,
   UnusedArgument,
   ValueAndCount,
-  TwoTraits,
 };
 
 // The parse of one placeholder, before it becomes an `ArgumentSpec`.
@@ -372,11 +371,7 @@ consteval Parsed<N> parse(const Literal<N>& format) {
     if (p.use[a] == 0) p.error = Error::UnusedArgument;
     if (p.use[a] == (USED_AS_VALUE | USED_AS_COUNT)) p.error = Error::ValueAndCount;
   }
-  // One entry per argument carries one function, so one argument has one trait.
-  for (usize i = 0; i < p.holes_len; ++i)
-    for (usize j = 0; j < i; ++j)
-      if (p.holes[i].position == p.holes[j].position && p.holes[i].trait != p.holes[j].trait)
-        p.error = Error::TwoTraits;
+
   return p;
 }
 
@@ -426,10 +421,6 @@ struct [[gnu::visibility("hidden")]] Compiled {
                 "format string: an argument is used both as a value and as a width or "
                 "precision");
 
-  static_assert(P.error != Error::TwoTraits,
-                "format string: an argument is used with two different traits; give it once "
-                "per trait");
-
   static constexpr usize ARGS = P.args;
   static constexpr usize PIECES_LEN = P.pieces;
   static constexpr bool PLAIN = is_plain(P);
@@ -442,6 +433,13 @@ struct [[gnu::visibility("hidden")]] Compiled {
     for (usize h = 0; h < P.holes_len; ++h)
       if (P.holes[h].position == i) return P.holes[h].trait;
     return traits::Trait::Display;
+  }
+  // Whether every placeholder of argument i has the same trait (one entry carries one
+  // function).
+  static consteval bool one_trait(usize i) {
+    for (usize h = 0; h < P.holes_len; ++h)
+      if (P.holes[h].position == i && P.holes[h].trait != trait_of(i)) return false;
+    return true;
   }
 
   static constexpr Table<char, P.text_len> TEXT = [] {
@@ -535,6 +533,9 @@ class [[gnu::visibility("hidden")]] Args {
     } else {
       static_assert(!::std::is_same_v<T, CountArg>,
                     "format argument: count(n) given where the format string formats a value");
+      static_assert(C::one_trait(I),
+                    "format argument: a value is used under two different traits; give it "
+                    "once per trait, or pick one function with arg(&value, function)");
       using H = Hold<T>;
       if constexpr (H::COPY) {
         using Held = typename H::Held;
