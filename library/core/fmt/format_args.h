@@ -1,5 +1,5 @@
 // Format records from a format string, built during compilation: how the library writes
-// its own messages.
+// its own messages, and how programs format typed values.
 //
 // `Args<"...">` parses its format string at compile time into exactly the record compiled
 // code builds for it: the pieces between placeholders ("{{" and "}}" unescaped), no specs
@@ -12,16 +12,20 @@
 // Invariants:
 // - A malformed format string, or arguments that do not match it (count, or a value given
 //   where a width/precision count is used and the reverse), fail to compile.
-// - Every argument is used. Arguments are given explicitly and in order: each value with
-//   its formatting function (`arg`), each width or precision with `count`. Implicit
-//   placeholders take the next argument; "{:.*}" takes two (the precision, then the value).
-// - Trait letters (? x? X? x X o b e E) only set the flag bits the flag word has (the Debug
-//   hexadecimal bits); choosing the matching formatting function is the caller's job.
+// - Every argument is used, in order. A value is given plainly, and its function is the
+//   one its type has for the placeholder's trait letter ({} ? x? X? x X o b e E p; see
+//   core/fmt/traits.h), or by hand as `arg(&value, function)`. A width or precision is a
+//   u16 or `count(n)`. Implicit placeholders take the next argument; "{:.*}" takes two
+//   (the precision, then the value). A plainly given value has one trait.
+// - Small trivially copyable values (8 bytes at most), pointers and string literals are
+//   copied into the object; other values are referenced, and a temporary of such a type
+//   is refused (use the print entry points of std/io/print.h, whose arguments live
+//   through the call).
 // - An `Args` can be neither copied nor moved, and `get()` refuses a temporary, so the
 //   record cannot outlive its argument entries.
 //
-//   Args<"index {} out of range for length {}"> m{arg(&index, num::display_usize),
-//                                                 arg(&len, num::display_usize)};
+//   Args<"index {} out of range for length {}"> m{index, len};
+//   Args<"{:>8}"> h{arg(&raw, debug_raw)};
 //   panicking::panic_fmt(m.get(), location);
 #pragma once
 
