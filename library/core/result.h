@@ -188,6 +188,16 @@ template <>
 struct quon::core::fmt::traits::Debug<quon::core::result::Unit> {
   static constexpr FormatFn FN = &debug_unit;
 };
+// "Ok(<value Debug>)" / "Err(<error Debug>)".
+template <class T, class E>
+  requires(quon::core::fmt::traits::HAS<T, quon::core::fmt::traits::Trait::Debug> &&
+           quon::core::fmt::traits::HAS<E, quon::core::fmt::traits::Trait::Debug>)
+struct quon::core::fmt::traits::Debug<quon::core::result::Result<T, E>> {
+  static Result fmt(const quon::core::result::Result<T, E>& r, Formatter* f) {
+    if (r.is_ok()) return f->debug_tuple_field1_finish(Str::lit("Ok"), debug_ref(r.value()));
+    return f->debug_tuple_field1_finish(Str::lit("Err"), debug_ref(r.err()));
+  }
+};
 
 namespace quon {
 using core::result::Err;

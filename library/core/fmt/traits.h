@@ -30,6 +30,7 @@
 #include <type_traits>
 
 #include "core/dynamic.h"
+#include "core/fmt/builders.h"
 #include "core/fmt/float.h"
 #include "core/fmt/formatter.h"
 #include "core/fmt/num.h"
@@ -174,6 +175,29 @@ template <class T>
 DebugRef debug_ref(const T& value) {
   return DebugRef{const_cast<T*>(&value), &DEBUG_VTABLE<T>};
 }
+
+// ---- Containers: Debug of their elements --------------------------------------------
+
+// "None" / "Some(<value Debug>)".
+template <class T>
+  requires HAS<T, Trait::Debug>
+struct Debug<Option<T>> {
+  static Result fmt(const Option<T>& o, Formatter* f) {
+    if (o.is_none()) return f->write_str(Str::lit("None"));
+    return f->debug_tuple_field1_finish(Str::lit("Some"), debug_ref(*o));
+  }
+};
+
+// "[a, b, c]", each element in its Debug form.
+template <class T>
+  requires HAS<::std::remove_const_t<T>, Trait::Debug>
+struct Debug<Slice<T>> {
+  static Result fmt(const Slice<T>& s, Formatter* f) {
+    builders::DebugList list = f->debug_list();
+    for (const ::std::remove_const_t<T>& v : s) list.entry(debug_ref(v));
+    return list.finish();
+  }
+};
 
 // ---- The scalars and text --------------------------------------------------------------
 

@@ -140,6 +140,8 @@ TEST(TypedArgs, UserTypesThroughTheCustomisationPoint) {
       {text<"{:?}">(s), "Segment { from: Point { x: 0, y: 0 }, to: Point { x: 3, y: 4 }, label: \"diagonal\" }"},
       {text<"{:#?}">(Point{5, 6}), "Point {\n    x: 5,\n    y: 6,\n}"},
       {text<"{}">(Celsius{21}), "21°C"},
+      {text<"{:?} {:?}">(Option<Point>(a), Option<u8>()), "Some(Point { x: 1, y: -2 }) None"},
+      {text<"{:?}">(Slice<const Point>{&a, 1}), "[Point { x: 1, y: -2 }]"},
   };
   check(cases, std::size(cases));
 }

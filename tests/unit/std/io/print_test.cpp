@@ -48,6 +48,11 @@ TEST(TypedArgs, LibraryTypes) {
   PathBuf pb = PathBuf::from_str("/tmp/x y"_s);
   io::Error not_found = io::Error::from(io::ErrorKind::NotFound);
   io::Error os_err = io::Error::from_raw_os_error(2);
+  Vec<Str> words;
+  words.push("a"_s);
+  words.push("b"_s);
+  io::Result<u32> ok = Ok(u32(3));
+  io::Result<u32> err = Err(io::Error::from(io::ErrorKind::NotFound));
   struct Row {
     String got;
     const char* want;
@@ -63,6 +68,10 @@ TEST(TypedArgs, LibraryTypes) {
       {format<"{:?}">(os_err),
        "Os { code: 2, kind: NotFound, message: \"No such file or directory\" }"},
       {format<"{:?} {:?}">(Duration::from_millis(1500), Duration::from_micros(7)), "1.5s 7µs"},
+      {format<"{:?} {:?} {:?}">(words, Vec<u8>(), Option<String>(String::from("s"_s))),
+       "[\"a\", \"b\"] [] Some(\"s\")"},
+      {format<"{:?} {:?}">(ok, err), "Ok(3) Err(Kind(NotFound))"},
+      {format<"{:#?}">(words), "[\n    \"a\",\n    \"b\",\n]"},
       {format<"{} {:?}">(SocketAddrV4{core::net::Ipv4Addr::new_(127, 0, 0, 1), 80},
                          core::net::Ipv4Addr::new_(10, 0, 0, 2)),
        "127.0.0.1:80 10.0.0.2"},
