@@ -59,7 +59,7 @@ done <<'CASES'
  	Args<"{}"> a{o}; (void)a.get();	no Display (placeholder {}); specialise	Missing<Opaque
  	Args<"{:?}"> a{o}; (void)a.get();	no Debug (placeholder {:?})	Missing<Opaque
  	Args<"{:x?}"> a{o}; (void)a.get();	no Debug (placeholder {:?})	Missing<Opaque
- 	Args<"{}"> a{&x}; (void)a.get();	no Display (placeholder {})	Missing<const void*
+ 	Args<"{}"> a{&x}; (void)a.get();	a pointer has no Display (placeholder {})	A = unsigned int*
  	Args<"{:p}"> a{x}; (void)a.get();	no Pointer (placeholder {:p})	Missing<unsigned int
  	Args<"{}"> a{'c'}; (void)a.get();	no Display (placeholder {})	Missing<char
  	Args<"{:q}"> a{x}; (void)a.get();	unknown trait; use one of	Literal<5>{"{:q}"}

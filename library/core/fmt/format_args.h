@@ -540,6 +540,9 @@ class [[gnu::visibility("hidden")]] Args {
       static_assert(C::one_trait(I),
                     "format argument: a value is used under two different traits; give it "
                     "once per trait, or pick one function with arg(&value, function)");
+      static_assert(!(::std::is_pointer_v<T> && C::trait_of(I) == traits::Trait::Display),
+                    "format argument: a pointer has no Display (placeholder {}); give C text "
+                    "as Str::from_cstr(p), or show the address with {:p}");
       using H = Hold<T>;
       if constexpr (H::COPY) {
         using Held = typename H::Held;
