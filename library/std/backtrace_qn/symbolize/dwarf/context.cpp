@@ -15,6 +15,9 @@ namespace {
 constexpr usize MAX_DEPTH = 256;      // entry nesting read before a unit is given up
 constexpr int MAX_REF_HOPS = 16;      // origin/specification links followed for a name
 constexpr usize MAX_INLINE_DEPTH = 64;
+// Ranges kept per unit and per context: many entries may name one long range list, so
+// the sections' sizes alone do not bound the product.
+constexpr usize MAX_RANGES = usize(1) << 20;
 
 struct Range {
   u64 begin;
@@ -123,6 +126,7 @@ Option<u64> address(const DwarfFile& f, const UnitHeader& h, const UnitData& u, 
 // The ranges of an entry with `ranges`, or with low_pc (and high_pc), appended to `out`.
 void die_ranges(const DwarfFile& f, const UnitHeader& h, const UnitData& u, const AttrValue& low,
                 const AttrValue& high, const AttrValue& ranges, Vec<Range>& out) {
+  if (out.len() >= MAX_RANGES) return;
   if (ranges.kind != ValueKind::None) {
     if (h.version < 5) {
       if (!is_offset(ranges)) return;
@@ -137,6 +141,7 @@ void die_ranges(const DwarfFile& f, const UnitHeader& h, const UnitData& u, cons
           continue;
         }
         if (e > b) out.push(Range{base + b, base + e});
+        if (out.len() >= MAX_RANGES) return;
       }
       return;
     }
@@ -202,6 +207,7 @@ void die_ranges(const DwarfFile& f, const UnitHeader& h, const UnitData& u, cons
       }
       if (r.overrun) return;
       if (emit && e > b) out.push(Range{b, e});
+      if (out.len() >= MAX_RANGES) return;
     }
     return;
   }
@@ -565,7 +571,8 @@ Option<Context*> Context::make(const Sections& main, Option<Sections> sup) {
     if (u == nullptr) continue;
     Vec<Range> rs;
     die_ranges(c->main, e.header, *u, u->root_low, u->root_high, u->root_ranges, rs);
-    for (const Range& r : rs) c->ranges.push(UnitRange{r.begin, r.end, 0, u32(i)});
+    for (const Range& r : rs)
+      if (c->ranges.len() < MAX_RANGES) c->ranges.push(UnitRange{r.begin, r.end, 0, u32(i)});
   }
   sort::sort_by_key(c->ranges.as_mut_slice(), [](const UnitRange& r) { return r.begin; });
   u64 m = 0;
