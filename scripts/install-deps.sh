@@ -6,8 +6,10 @@
 #
 # The base group is always installed: the multilib compiler, CMake, Ninja, and the i386
 # builds of GoogleTest, Google Benchmark and {fmt} (the benchmark peer), the float-text
-# peers (double-conversion, and fast_float, which is headers only), and pkg-config for the
-# install test. Optional groups:
+# peers (double-conversion, and fast_float, which is headers only), the inflate peer (the
+# i386 zlib, for the symbolisation benchmark only), the DWARF compressor the symbolisation
+# tests use for supplementary files (they skip without it), and pkg-config for the install
+# test. Optional groups:
 #   fuzz      clang 16 and its runtimes (libFuzzer, ASan and UBSan for i386): scripts/fuzz.sh
 #             and the fuzz.smoke test that scripts/test.sh runs
 #   sanitize  g++'s 32-bit ASan and UBSan runtimes: scripts/sanitize.sh
@@ -20,7 +22,7 @@ dpkg --print-foreign-architectures | grep -qx i386 || need_arch=1
 
 pkgs=(g++-multilib cmake ninja-build python3 libgtest-dev:i386 libgmock-dev:i386
       libbenchmark-dev:i386 libfmt-dev:i386 libdouble-conversion-dev:i386 libfast-float-dev
-      binutils pkgconf)
+      zlib1g-dev:i386 dwz binutils pkgconf)
 for group in "$@"; do
   case "$group" in
     base) ;;
