@@ -1,6 +1,7 @@
 // The debugging-information readers over arbitrary sections: unit headers and
 // abbreviation tables (through `Context::make`), the DIE walk, name references and range
-// lists (through `find_frames`), and line programs (`LineTable::parse` and lookups). Each
+// lists and split units found through a package's unit index (through `find_frames`), and
+// line programs (`LineTable::parse` and lookups). Each
 // section sits in an allocation of exactly its size, so a read past one is an
 // address-sanitizer report; corrupt references must not loop (the run's time limit
 // catches that).
@@ -51,7 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, usize size) {
     if (f.name.is_some()) out->append(reinterpret_cast<const char*>(f.name->ptr), f.name->len);
     if (f.file.is_some()) out->append(reinterpret_cast<const char*>(f.file->ptr), f.file->len);
   };
-  auto c = dw::Context::make(sec, sec);  // the same bytes serve as the supplementary file
+  // The same bytes serve as the supplementary file and as the package (the address-range
+  // bytes doubling as its unit index).
+  dw::Package pk;
+  pk.info = sec.info;
+  pk.abbrev = sec.abbrev;
+  pk.line = sec.line;
+  pk.str = sec.str;
+  pk.str_offsets = sec.str_offsets;
+  pk.rnglists = sec.rnglists;
+  pk.cu_index = sec.aranges;
+  auto c = dw::Context::make(sec, sec, pk);
   if (c.is_some()) {
     for (usize i = 0; i < naddr; ++i) (*c)->find_frames(addrs[i], visit, &sink);
     for (const dw::UnitRange& r : (*c)->ranges) (*c)->find_frames(r.begin, visit, &sink);

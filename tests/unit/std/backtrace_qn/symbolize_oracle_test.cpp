@@ -118,8 +118,11 @@ TEST(SymbolizeOracle, EveryAddressMatchesTheOracle) {
       // The compressed form must really be there, or the row tests nothing new.
       ::std::string sections = run("readelf -S -W " + file).out;
       bool gnu = ::std::string(b.flags).find("zlib-gnu") != ::std::string::npos;
-      if (gnu) ASSERT_NE(sections.find(".zdebug_info"), ::std::string::npos) << sections;
-      else ASSERT_NE(sections.find(" C "), ::std::string::npos) << sections;
+      if (gnu) {
+        ASSERT_NE(sections.find(".zdebug_info"), ::std::string::npos) << sections;
+      } else {
+        ASSERT_NE(sections.find(" C "), ::std::string::npos) << sections;
+      }
     }
     ::std::string oracle_file = file;
     if (*b.twin_flags) {
@@ -145,7 +148,9 @@ TEST(SymbolizeOracle, EveryAddressMatchesTheOracle) {
     }
     EXPECT_EQ(mismatches, 0u) << "of " << addrs.size() << " addresses";
     // The optimised builds must exercise the inline tree.
-    if (::std::string(b.flags).find("-O2") != ::std::string::npos) EXPECT_GT(inline_levels, 0u);
+    if (::std::string(b.flags).find("-O2") != ::std::string::npos) {
+      EXPECT_GT(inline_levels, 0u);
+    }
     sym::cache::drop_mapping(m);
   }
 }
@@ -176,7 +181,9 @@ TEST(SymbolizeOracle, StrippedObjectsFallBackToSymbolTables) {
     ASSERT_EQ(run(::std::string("strip ") + c.strip + " " + file).status, 0);
     ::std::string sections = run("readelf -S -W " + file).out;
     ASSERT_EQ(sections.find(".debug_info"), ::std::string::npos);
-    if (::std::string(c.strip) == "--strip-all") ASSERT_EQ(sections.find(".symtab"), ::std::string::npos);
+    if (::std::string(c.strip) == "--strip-all") {
+      ASSERT_EQ(sections.find(".symtab"), ::std::string::npos);
+    }
     sym::cache::Mapping* m = sym::cache::create_mapping_for(bytes(file));
     ASSERT_NE(m, nullptr);
     for (auto [addr, name] : {::std::pair{entry, "fixture_entry"}, ::std::pair{loop, "_ZN7fixture8loop_sumEi"}}) {
