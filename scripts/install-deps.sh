@@ -6,8 +6,10 @@
 #
 # The base group is always installed: the multilib compiler, CMake, Ninja, and the i386
 # builds of GoogleTest, Google Benchmark and {fmt} (the benchmark peer), the float-text
-# peers (double-conversion, and fast_float, which is headers only), pkg-config for the
-# install tests, clang 14 for the install tests that build outside programs with a second
+# peers (double-conversion, and fast_float, which is headers only), the inflate peer (the
+# i386 zlib, for the symbolisation benchmark only), the DWARF compressor the symbolisation
+# tests use for supplementary files (they skip without it), pkg-config for the install
+# tests, clang 14 for the install tests that build outside programs with a second
 # compiler, and gdb for the debugger printers' test. Optional groups:
 #   fuzz      clang 16 and its runtimes (libFuzzer, ASan and UBSan for i386): scripts/fuzz.sh
 #             and the fuzz.smoke test that scripts/test.sh runs
@@ -21,7 +23,7 @@ dpkg --print-foreign-architectures | grep -qx i386 || need_arch=1
 
 pkgs=(g++-multilib cmake ninja-build python3 libgtest-dev:i386 libgmock-dev:i386
       libbenchmark-dev:i386 libfmt-dev:i386 libdouble-conversion-dev:i386 libfast-float-dev
-      binutils pkgconf clang-14 gdb)
+      zlib1g-dev:i386 dwz binutils pkgconf clang-14 gdb)
 for group in "$@"; do
   case "$group" in
     base) ;;

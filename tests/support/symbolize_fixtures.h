@@ -77,12 +77,14 @@ inline ::std::string toolchain_missing() {
 }
 
 // Builds the fixture as `dir/label` (a library gets ".so"); the file's path, or empty.
+// `compiler` replaces the C++ compiler (the link is always the test toolchain's).
 inline ::std::string build_fixture(const ::std::string& dir, const ::std::string& label, Kind kind,
-                                   const ::std::string& flags, const ::std::string& extra_link = "") {
+                                   const ::std::string& flags, const ::std::string& extra_link = "",
+                                   const ::std::string& compiler = "") {
   ::std::string src = QUON_SYMBOLIZE_FIXTURES;
   ::std::string obj = dir + "/" + label + ".o";
   ::std::string pic = kind == Kind::NoPie ? " -fno-pie" : " -fPIC";
-  if (run(cxx() + " -m32 -c -fno-exceptions -fno-rtti " + flags + pic + " -I" + src + " " + src +
+  if (run((compiler.empty() ? cxx() : compiler) + " -m32 -c -fno-exceptions -fno-rtti " + flags + pic + " -I" + src + " " + src +
           "/inlined.cpp -o " + obj)
           .status != 0)
     return "";

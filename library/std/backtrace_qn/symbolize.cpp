@@ -87,12 +87,37 @@ Option<MappingBox> open_mapping(Slice<const u8> path) {
   return MappingBox::make(::std::move(*map), ::std::move(*object));
 }
 
-// Builds the context of `m` from its own sections and an optional supplementary object.
-bool attach_context(Mapping& m, const elf::Object* sup) {
+// The DWARF package beside the object at `object_path`, its mapping kept in the stash.
+Option<dwarf::Package> load_dwarf_pack(Slice<const u8> object_path, stash::Stash& stash) {
+  alloc::vec::Vec<u8> path = locate::dwarf_pack_path(object_path);
+  Option<mmap::Mmap> map = mmap::Mmap::open(path.as_slice());
+  if (map.is_none()) return None;
+  Option<elf::Object> o = elf::Object::parse(stash.cache_mmap(::std::move(*map)));
+  if (o.is_none()) return None;
+  auto get = [&](const char* name) {
+    Option<Slice<const u8>> s = o->section(stash, Str::from_cstr(name));
+    return s.is_some() ? *s : Slice<const u8>{nullptr, 0};
+  };
+  dwarf::Package p;
+  p.info = get(".debug_info.dwo");
+  p.abbrev = get(".debug_abbrev.dwo");
+  p.line = get(".debug_line.dwo");
+  p.str = get(".debug_str.dwo");
+  p.str_offsets = get(".debug_str_offsets.dwo");
+  p.rnglists = get(".debug_rnglists.dwo");
+  p.cu_index = get(".debug_cu_index");
+  if (p.info.len == 0 || p.cu_index.len == 0) return None;
+  return p;
+}
+
+// Builds the context of `m` from its own sections, an optional supplementary object and
+// the DWARF package of the object at `object_path`.
+bool attach_context(Mapping& m, const elf::Object* sup, Slice<const u8> object_path) {
   dwarf::Sections main = sections_of(m.object, m.stash);
   Option<dwarf::Sections> sup_sections;
   if (sup != nullptr) sup_sections = sections_of(*sup, m.stash);
-  Option<dwarf::Context*> c = dwarf::Context::make(main, sup_sections);
+  Option<dwarf::Package> package = load_dwarf_pack(object_path, m.stash);
+  Option<dwarf::Context*> c = dwarf::Context::make(main, sup_sections, package);
   if (c.is_none()) return false;
   m.context = *c;
   return true;
@@ -116,17 +141,18 @@ Option<elf::Object> load_supplementary(Mapping& mapping, Slice<const u8> file_pa
   return so;
 }
 
-// Builds the context of `m`, read from the file at `path`, with its supplementary object.
-bool attach_with_supplementary(Mapping& m, Slice<const u8> path) {
+// Builds the context of `m`, read from the file at `path`, with its supplementary object
+// and the package of the object at `object_path`.
+bool attach_with_supplementary(Mapping& m, Slice<const u8> path, Slice<const u8> object_path) {
   Option<elf::Object> sup = load_supplementary(m, path);
-  return attach_context(m, sup.is_some() ? &*sup : nullptr);
+  return attach_context(m, sup.is_some() ? &*sup : nullptr, object_path);
 }
 
-// A separate debug file.
-Option<MappingBox> new_debug(Slice<const u8> debug_path) {
+// A separate debug file for the object at `object_path`.
+Option<MappingBox> new_debug(Slice<const u8> object_path, Slice<const u8> debug_path) {
   Option<MappingBox> m = open_mapping(debug_path);
   if (m.is_none()) return None;
-  if (!attach_with_supplementary(**m, debug_path)) return None;
+  if (!attach_with_supplementary(**m, debug_path, object_path)) return None;
   return m;
 }
 
@@ -138,7 +164,7 @@ Option<MappingBox> create_mapping(Slice<const u8> path) {
   if (id.is_some()) {
     Option<alloc::vec::Vec<u8>> p = locate::locate_build_id(*id);
     if (p.is_some()) {
-      Option<MappingBox> d = new_debug(p->as_slice());
+      Option<MappingBox> d = new_debug(path, p->as_slice());
       if (d.is_some()) return d;
     }
   }
@@ -146,13 +172,13 @@ Option<MappingBox> create_mapping(Slice<const u8> path) {
   if (link.is_some()) {
     Option<alloc::vec::Vec<u8>> p = locate::locate_debuglink(path, link->name);
     if (p.is_some()) {
-      Option<MappingBox> d = new_debug(p->as_slice());
+      Option<MappingBox> d = new_debug(path, p->as_slice());
       if (d.is_some()) return d;
     }
   }
   // The object's own information (which may also have been moved in part to a
   // supplementary file); without any, the symbol table still answers.
-  attach_with_supplementary(**m, path);
+  attach_with_supplementary(**m, path, path);
   return m;
 }
 

@@ -112,6 +112,15 @@ Option<SectionHeader> Object::find(Str name) const {
 }
 
 
+namespace {
+
+// A stream of n bytes cannot inflate to more than about 1032 bytes per input byte (the
+// longest match per shortest code); a header that claims more is corrupt, and refusing it
+// before allocating keeps a corrupt claim from reserving a large buffer for nothing.
+bool plausible(usize in_len, u64 out_len) { return out_len <= u64(in_len) * 1032 + 64; }
+
+}  // namespace
+
 Option<Slice<const u8>> Object::section(stash::Stash& stash, Str name) const {
   Option<SectionHeader> h = find(name);
   if (h.is_some()) {
@@ -128,6 +137,7 @@ Option<Slice<const u8>> Object::section(stash::Stash& stash, Str name) const {
     u32 size = load<u32>(*bytes, 4);
     Slice<const u8> stream{bytes->ptr + 12, bytes->len - 12};
     // The stream is zlib-wrapped: check the wrapper and trailer like any zlib data.
+    if (!plausible(stream.len, size)) return None;
     Option<Slice<u8>> buf = stash.allocate(size);
     if (buf.is_none() || !inflate::decompress_zlib(stream, *buf)) return None;
     return Slice<const u8>{buf->ptr, buf->len};
@@ -146,7 +156,7 @@ Option<Slice<const u8>> Object::section(stash::Stash& stash, Str name) const {
   if (bytes.is_none() || bytes->len < 12 || __builtin_memcmp(bytes->ptr, "ZLIB", 4) != 0) return None;
   u64 size = 0;
   for (usize i = 4; i < 12; ++i) size = size << 8 | (*bytes)[i];
-  if (size >> 32 != 0) return None;
+  if (size >> 32 != 0 || !plausible(bytes->len - 12, size)) return None;
   Option<Slice<u8>> buf = stash.allocate(usize(size));
   if (buf.is_none() || !inflate::decompress_zlib(Slice<const u8>{bytes->ptr + 12, bytes->len - 12}, *buf))
     return None;

@@ -57,7 +57,21 @@ struct Bits {
   unsigned cnt = 0;
   usize past_end = 0;  // bytes of zeros supplied beyond the input
 
+  // Fills the buffer to at least 56 bits. With 8 bytes of input left it loads them at
+  // once and counts only the whole bytes that fit; the bits of the next byte loaded above
+  // the count are that byte's own, so loading it again later ORs in the same bits.
   void refill() {
+    if (end - p >= 8) {
+      u64 v;
+      __builtin_memcpy(&v, p, 8);
+      buf |= v << cnt;
+      p += (63 - cnt) >> 3;
+      cnt |= 56;
+      return;
+    }
+    refill_slow();
+  }
+  [[gnu::noinline]] void refill_slow() {
     while (cnt <= 56) {
       u64 byte;
       if (p < end) {
@@ -233,9 +247,16 @@ RawResult inflate_raw(Slice<const u8> in, Slice<u8> out) {
         u32 dist = DIST_BASE[ds] + bits.take(DIST_EXTRA[ds]);
         if (dist > usize(o - out.ptr) || len > usize(o_end - o)) goto done;
         const u8* from = o - dist;
-        if (dist >= len) {
-          __builtin_memcpy(o, from, len);
-          o += len;
+        if (dist >= 8 && usize(o_end - o) >= len + 8) {
+          // Eight bytes at a time; the last step may write up to 7 bytes past the match,
+          // still inside the output, which later bytes overwrite.
+          u8* stop = o + len;
+          do {
+            __builtin_memcpy(o, from, 8);
+            o += 8;
+            from += 8;
+          } while (o < stop);
+          o = stop;
         } else {
           for (u32 k = 0; k < len; ++k) *o++ = from[k];
         }

@@ -1,8 +1,9 @@
 // Symbolisation of fixture objects built here with the test toolchain, against the
 // binutils line resolver (`addr2line -a -i -f`, raw names) as the oracle: every byte of
 // every function of the fixture, all inline levels, for executables (PIE and not) and
-// shared libraries, unoptimised and optimised, DWARF 4 and 5, uncompressed and with both
-// compressed-section forms; then stripped objects, which fall back to the symbol tables.
+// shared libraries, unoptimised and optimised, DWARF 4 and 5 (also with 64-bit offsets, and
+// from a second compiler when installed), uncompressed and with both compressed-section
+// forms; then stripped objects, which fall back to the symbol tables.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -74,6 +75,11 @@ struct Build {
   const char* label;
   Kind kind;
   const char* flags;
+  const char* compiler = "";  // another C++ compiler, when installed
+  // The oracle cannot read some forms (64-bit version-5 line tables, indexed range lists
+  // of inlined calls): it then reads a twin built with these flags instead, whose code
+  // must be byte for byte the same.
+  const char* twin_flags = "";
 };
 
 constexpr Build BUILDS[] = {
@@ -87,6 +93,12 @@ constexpr Build BUILDS[] = {
     {"pie-O2-dwarf5-gz", Kind::Pie, "-O2 -gdwarf-5 -gz=zlib"},
     {"lib-O2-dwarf4-gzgnu", Kind::Shared, "-O2 -gdwarf-4 -gz=zlib-gnu"},
     {"exe-O2-dwarf5-gzgnu", Kind::NoPie, "-O2 -gdwarf-5 -gz=zlib-gnu"},
+    // 64-bit DWARF: 8-byte offsets in every header and offset form.
+    {"lib-O2-dwarf5-64", Kind::Shared, "-O2 -gdwarf-5 -gdwarf64", "", "-O2 -gdwarf-5"},
+    {"pie-O0-dwarf4-64", Kind::Pie, "-O0 -gdwarf-4 -gdwarf64"},
+    // Another compiler's choices: indexed strings and addresses, range-list indices.
+    {"clang-lib-O2-dwarf5", Kind::Shared, "-O2 -gdwarf-5", "clang++-16", "-O2 -gdwarf-4"},
+    {"clang-pie-O1-dwarf4", Kind::Pie, "-O1 -gdwarf-4", "clang++-16"},
 };
 
 }  // namespace
@@ -96,18 +108,32 @@ TEST(SymbolizeOracle, EveryAddressMatchesTheOracle) {
   TempDir dir;
   for (const Build& b : BUILDS) {
     SCOPED_TRACE(b.label);
-    ::std::string file = build_fixture(dir.path, b.label, b.kind, b.flags);
+    if (*b.compiler && run(::std::string("command -v ") + b.compiler).status != 0) {
+      ::std::printf("skipping %s: %s is not installed\n", b.label, b.compiler);
+      continue;
+    }
+    ::std::string file = build_fixture(dir.path, b.label, b.kind, b.flags, "", b.compiler);
     ASSERT_FALSE(file.empty()) << "fixture build failed";
     if (::std::string(b.flags).find("-gz") != ::std::string::npos) {
       // The compressed form must really be there, or the row tests nothing new.
       ::std::string sections = run("readelf -S -W " + file).out;
       bool gnu = ::std::string(b.flags).find("zlib-gnu") != ::std::string::npos;
-      if (gnu) ASSERT_NE(sections.find(".zdebug_info"), ::std::string::npos) << sections;
-      else ASSERT_NE(sections.find(" C "), ::std::string::npos) << sections;
+      if (gnu) {
+        ASSERT_NE(sections.find(".zdebug_info"), ::std::string::npos) << sections;
+      } else {
+        ASSERT_NE(sections.find(" C "), ::std::string::npos) << sections;
+      }
+    }
+    ::std::string oracle_file = file;
+    if (*b.twin_flags) {
+      oracle_file = build_fixture(dir.path, ::std::string(b.label) + "-twin", b.kind, b.twin_flags, "", b.compiler);
+      ASSERT_FALSE(oracle_file.empty());
+      auto text = [](const ::std::string& f) { return run("objcopy -O binary -j .text " + f + " /dev/stdout | od -An -tx1").out; };
+      ASSERT_EQ(text(file), text(oracle_file)) << "the twin's code differs";
     }
     ::std::vector<u32> addrs = fixture_addresses(file);
     ASSERT_GT(addrs.size(), 20u);
-    auto want = oracle(file, addrs);
+    auto want = oracle(oracle_file, addrs);
     ASSERT_EQ(want.size(), addrs.size());
     sym::cache::Mapping* m = sym::cache::create_mapping_for(bytes(file));
     ASSERT_NE(m, nullptr);
@@ -122,7 +148,9 @@ TEST(SymbolizeOracle, EveryAddressMatchesTheOracle) {
     }
     EXPECT_EQ(mismatches, 0u) << "of " << addrs.size() << " addresses";
     // The optimised builds must exercise the inline tree.
-    if (::std::string(b.flags).find("-O2") != ::std::string::npos) EXPECT_GT(inline_levels, 0u);
+    if (::std::string(b.flags).find("-O2") != ::std::string::npos) {
+      EXPECT_GT(inline_levels, 0u);
+    }
     sym::cache::drop_mapping(m);
   }
 }
@@ -153,7 +181,9 @@ TEST(SymbolizeOracle, StrippedObjectsFallBackToSymbolTables) {
     ASSERT_EQ(run(::std::string("strip ") + c.strip + " " + file).status, 0);
     ::std::string sections = run("readelf -S -W " + file).out;
     ASSERT_EQ(sections.find(".debug_info"), ::std::string::npos);
-    if (::std::string(c.strip) == "--strip-all") ASSERT_EQ(sections.find(".symtab"), ::std::string::npos);
+    if (::std::string(c.strip) == "--strip-all") {
+      ASSERT_EQ(sections.find(".symtab"), ::std::string::npos);
+    }
     sym::cache::Mapping* m = sym::cache::create_mapping_for(bytes(file));
     ASSERT_NE(m, nullptr);
     for (auto [addr, name] : {::std::pair{entry, "fixture_entry"}, ::std::pair{loop, "_ZN7fixture8loop_sumEi"}}) {

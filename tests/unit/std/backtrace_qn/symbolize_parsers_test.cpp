@@ -139,7 +139,8 @@ TEST(SymbolizeMaps, LinesAndTheirErrors) {
       EXPECT_EQ(::std::string(r.err().ptr, r.err().len), c.error) << c.line;
     }
   }
-  auto e = pm::MapsEntry::from_str(bytes(cases[0].line)).value();
+  ::std::string first = cases[0].line;  // the entry's pathname points into it
+  auto e = pm::MapsEntry::from_str(bytes(first)).value();
   EXPECT_EQ(e.start, 0x08048000u);
   EXPECT_EQ(e.limit, 0x08049000u);
   EXPECT_EQ(::std::string(e.perms, 4), "r-xp");

@@ -53,6 +53,11 @@ TEST(Symbolize, AddressInsideThisBinaryNamesItsFunction) {
   ::std::vector<Seen> got = resolve_all(fn + 2);
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back().name, "quon_symbolize_test_probe");
+  // Built with debugging information (the usual build), the frame also has its place.
+  if (quon_test::symbolize::run("readelf -S -W /proc/" + ::std::to_string(::getpid()) + "/exe | grep -q debug_info").status == 0) {
+    EXPECT_NE(got.back().file.find("symbolize_test.cpp"), ::std::string::npos) << got.back().file;
+    EXPECT_GT(got.back().line, 0u);
+  }
 }
 
 TEST(Symbolize, AddressOutsideEveryObjectGivesNothing) {

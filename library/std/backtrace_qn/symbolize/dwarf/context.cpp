@@ -15,6 +15,9 @@ namespace {
 constexpr usize MAX_DEPTH = 256;      // entry nesting read before a unit is given up
 constexpr int MAX_REF_HOPS = 16;      // origin/specification links followed for a name
 constexpr usize MAX_INLINE_DEPTH = 64;
+// Ranges kept per unit and per context: many entries may name one long range list, so
+// the sections' sizes alone do not bound the product.
+constexpr usize MAX_RANGES = usize(1) << 20;
 
 struct Range {
   u64 begin;
@@ -49,6 +52,11 @@ struct UnitData {
   u64 str_offsets_base = 0;
   u64 addr_base = 0;
   u64 rnglists_base = 0;
+  u64 ranges_base = 0;  // of a split unit's version-4 range lists, from its skeleton
+  u64 dwo_id = 0;
+  bool has_dwo_id = false;
+  DwarfFile* split = nullptr;  // the package's unit for a skeleton, once read
+  bool split_tried = false;
   AttrValue root_low, root_high, root_ranges;
   bool lines_read = false;
   LineTable lines;
@@ -123,10 +131,11 @@ Option<u64> address(const DwarfFile& f, const UnitHeader& h, const UnitData& u, 
 // The ranges of an entry with `ranges`, or with low_pc (and high_pc), appended to `out`.
 void die_ranges(const DwarfFile& f, const UnitHeader& h, const UnitData& u, const AttrValue& low,
                 const AttrValue& high, const AttrValue& ranges, Vec<Range>& out) {
+  if (out.len() >= MAX_RANGES) return;
   if (ranges.kind != ValueKind::None) {
     if (h.version < 5) {
       if (!is_offset(ranges)) return;
-      ByteReader r = reader_at(f.sections.ranges, ranges.u);
+      ByteReader r = reader_at(f.sections.ranges, ranges.u + u.ranges_base);
       u64 base = u.base;
       u64 max = h.addr_size == 8 ? ~u64(0) : (u64(1) << (h.addr_size * 8)) - 1;
       for (usize n = 0; n < 65536; ++n) {
@@ -137,6 +146,7 @@ void die_ranges(const DwarfFile& f, const UnitHeader& h, const UnitData& u, cons
           continue;
         }
         if (e > b) out.push(Range{base + b, base + e});
+        if (out.len() >= MAX_RANGES) return;
       }
       return;
     }
@@ -202,6 +212,7 @@ void die_ranges(const DwarfFile& f, const UnitHeader& h, const UnitData& u, cons
       }
       if (r.overrun) return;
       if (emit && e > b) out.push(Range{b, e});
+      if (out.len() >= MAX_RANGES) return;
     }
     return;
   }
@@ -249,8 +260,14 @@ UnitData* load_unit(DwarfFile& f, UnitEntry& e) {
       case DW_AT_addr_base:
       case DW_AT_GNU_addr_base: u->addr_base = v.u; break;
       case DW_AT_rnglists_base: u->rnglists_base = v.u; break;
+      case DW_AT_GNU_dwo_id: u->dwo_id = v.u; u->has_dwo_id = true; break;
+      case DW_AT_GNU_ranges_base: u->ranges_base = v.u; break;
       default: break;
     }
+  }
+  if (h.unit_type == DW_UT_skeleton || h.unit_type == DW_UT_split_compile) {
+    u->dwo_id = h.dwo_id;
+    u->has_dwo_id = true;
   }
   Option<u64> base = address(f, h, *u, u->root_low);
   u->base = base.unwrap_or(0);
@@ -274,6 +291,9 @@ Option<usize> DwarfFile::unit_at(u64 offset) const {
 }
 
 namespace {
+
+bool list_units(DwarfFile& f);
+void free_units(DwarfFile& f);
 
 struct Reader {
   Context& c;
@@ -420,21 +440,66 @@ struct Reader {
     return n;
   }
 
+  // The package's split unit of a skeleton unit `u` (read once), or null.
+  DwarfFile* split_of(DwarfFile& f, UnitEntry& e, UnitData& u) {
+    if (u.split_tried) return u.split;
+    u.split_tried = true;
+    if (!u.has_dwo_id || c.package.is_none()) return nullptr;
+    const Package& p = *c.package;
+    Contribution k;
+    if (!find_contribution(p.cu_index, u.dwo_id, k)) return nullptr;
+    bool v5 = e.header.version >= 5;
+    auto part = [](Slice<const u8> s, u32 off, u32 size) {
+      if (off > s.len || size > s.len - off) return Slice<const u8>{nullptr, 0};
+      return Slice<const u8>{s.ptr + off, size};
+    };
+    alloc::boxed::Box<DwarfFile> split = alloc::boxed::Box<DwarfFile>::make();
+    Sections& s = split->sections;
+    s.info = part(p.info, k.offset[1], k.size[1]);
+    s.abbrev = part(p.abbrev, k.offset[3], k.size[3]);
+    s.line = part(p.line, k.offset[4], k.size[4]);
+    s.str_offsets = part(p.str_offsets, k.offset[6], k.size[6]);
+    if (v5) s.rnglists = part(p.rnglists, k.offset[8], k.size[8]);
+    s.str = p.str;
+    s.addr = f.sections.addr;      // addresses stay in the object, at the skeleton's base
+    s.ranges = f.sections.ranges;  // and so do version-4 range lists
+    if (!list_units(*split)) return nullptr;
+    UnitData* su = load_unit(*split, split->units[0]);
+    if (su == nullptr) {
+      free_units(*split);
+      return nullptr;
+    }
+    su->base = u.base;
+    su->addr_base = u.addr_base;
+    su->ranges_base = u.ranges_base;
+    if (su->stmt_list.is_none() && s.line.len != 0) su->stmt_list = u64(0);
+    // Split units name no bases of their own: their tables start after a header.
+    unsigned osz = e.header.is64 ? 8 : 4;
+    if (v5 && su->str_offsets_base == 0) su->str_offsets_base = 2 * osz;
+    if (v5 && su->rnglists_base == 0) su->rnglists_base = 2 * osz + 4;
+    u.split = split.into_raw();
+    return u.split;
+  }
+
   usize frames_in_unit(DwarfFile& f, UnitEntry& e, u64 a, FrameVisit visit, void* ctx) {
     UnitData* u = load_unit(f, e);
     if (u == nullptr) return 0;
-    if (!u->lines_read) {
-      u->lines_read = true;
-      // The unit's name strings are only needed now.
-      if (u->stmt_list.is_some()) {
-        LineStrings s{f.sections.str, f.sections.line_str};
-        u->lines.parse(f.sections.line, *u->stmt_list, s, e.header.addr_size);
-      }
+    ensure_lines(f, e, *u);
+    // Functions come from the unit itself, or for a skeleton from its split unit in the
+    // package; the innermost location always from the unit's own line table.
+    DwarfFile* ff = &f;
+    UnitEntry* fe = &e;
+    UnitData* fu = u;
+    if (DwarfFile* split = split_of(f, e, *u)) {
+      ff = split;
+      fe = &split->units[0];
+      fu = fe->data;
+      ensure_lines(*ff, *fe, *fu);
     }
-    if (!u->funcs_read) load_funcs(f, e, *u);
+    if (!fu->funcs_read) load_funcs(*ff, *fe, *fu);
     Slice<const u8> comp_dir = comp_dir_of(f, e, *u);
     u32 links[MAX_INLINE_DEPTH];
-    usize n = chain(*u, a, links);
+    usize n = chain(*fu, a, links);
     Option<LineRow> row = u->lines.find(a);
     if (n == 0 && row.is_none()) return 0;
     Vec<u8> path;
@@ -449,17 +514,26 @@ struct Reader {
       return 1;
     }
     for (usize k = n; k-- > 0;) {
-      const Func& fn = u->funcs[links[k]];
-      fr.name = name_of(&f, fn.die);
+      const Func& fn = fu->funcs[links[k]];
+      fr.name = name_of(ff, fn.die);
       visit(ctx, fr);
       // The next (outer) level is at the place this one was inlined.
       fr = Frame{};
       path.clear();
-      if (u->lines.file_path(fn.call_file, comp_dir, path)) fr.file = path.as_slice();
+      if (fu->lines.file_path(fn.call_file, comp_dir, path)) fr.file = path.as_slice();
       if (fn.call_line != 0) fr.line = fn.call_line;
       if (fn.call_column != 0) fr.column = fn.call_column;
     }
     return n;
+  }
+
+  void ensure_lines(DwarfFile& f, UnitEntry& e, UnitData& u) {
+    if (u.lines_read) return;
+    u.lines_read = true;
+    if (u.stmt_list.is_some()) {
+      LineStrings s{f.sections.str, f.sections.line_str};
+      u.lines.parse(f.sections.line, *u.stmt_list, s, e.header.addr_size);
+    }
   }
 
   Slice<const u8> comp_dir_of(DwarfFile& f, UnitEntry& e, UnitData& u) {
@@ -496,8 +570,14 @@ bool list_units(DwarfFile& f) {
 }
 
 void free_units(DwarfFile& f) {
-  for (UnitEntry& e : f.units)
-    if (e.data != nullptr) alloc::boxed::Box<UnitData>::from_raw(e.data);
+  for (UnitEntry& e : f.units) {
+    if (e.data == nullptr) continue;
+    if (e.data->split != nullptr) {
+      free_units(*e.data->split);
+      alloc::boxed::Box<DwarfFile>::from_raw(e.data->split);
+    }
+    alloc::boxed::Box<UnitData>::from_raw(e.data);
+  }
 }
 
 // The address-range table: (begin, end, unit) for every set that names a known unit;
@@ -543,9 +623,10 @@ void read_aranges(DwarfFile& f, Vec<UnitRange>& out, Vec<u8>& covered) {
 
 }  // namespace
 
-Option<Context*> Context::make(const Sections& main, Option<Sections> sup) {
+Option<Context*> Context::make(const Sections& main, Option<Sections> sup, Option<Package> package) {
   alloc::boxed::Box<Context> c = alloc::boxed::Box<Context>::make();
   c->main.sections = main;
+  c->package = package;
   if (!list_units(c->main)) return None;
   if (sup.is_some()) {
     alloc::boxed::Box<DwarfFile> s = alloc::boxed::Box<DwarfFile>::make();
@@ -565,7 +646,8 @@ Option<Context*> Context::make(const Sections& main, Option<Sections> sup) {
     if (u == nullptr) continue;
     Vec<Range> rs;
     die_ranges(c->main, e.header, *u, u->root_low, u->root_high, u->root_ranges, rs);
-    for (const Range& r : rs) c->ranges.push(UnitRange{r.begin, r.end, 0, u32(i)});
+    for (const Range& r : rs)
+      if (c->ranges.len() < MAX_RANGES) c->ranges.push(UnitRange{r.begin, r.end, 0, u32(i)});
   }
   sort::sort_by_key(c->ranges.as_mut_slice(), [](const UnitRange& r) { return r.begin; });
   u64 m = 0;

@@ -56,7 +56,8 @@ struct DwarfFile {
 class Context {
  public:
   // None when the main sections hold no readable unit.
-  static Option<Context*> make(const Sections& main, Option<Sections> sup);
+  static Option<Context*> make(const Sections& main, Option<Sections> sup,
+                               Option<Package> package = None);
   static void destroy(Context* c);
 
   // Calls `visit` once per frame at `address`, innermost first; returns the count.
@@ -64,6 +65,7 @@ class Context {
 
   DwarfFile main;
   Option<DwarfFile*> sup;
+  Option<Package> package;
   alloc::vec::Vec<UnitRange> ranges;
 };
 

@@ -109,7 +109,9 @@ bool LineTable::parse(Slice<const u8> section, u64 offset, const LineStrings& st
     for (u64 i = 0; i < ndirs && !p.overrun; ++i) {
       Slice<const u8> name;
       u64 dir;
-      if (!read_entry(p, fmt, nfmt, h, strings, name, dir)) return false;
+      const u8* before = p.ptr;
+      // An entry that takes no bytes (no formats) would let a count repeat it for ever.
+      if (!read_entry(p, fmt, nfmt, h, strings, name, dir) || p.ptr == before) return false;
       dirs_.push(name);
     }
     if (!read_formats(p, fmt, nfmt)) return false;
@@ -117,7 +119,9 @@ bool LineTable::parse(Slice<const u8> section, u64 offset, const LineStrings& st
     for (u64 i = 0; i < nfiles && !p.overrun; ++i) {
       Slice<const u8> name;
       u64 dir;
-      if (!read_entry(p, fmt, nfmt, h, strings, name, dir)) return false;
+      const u8* before = p.ptr;
+      // An entry that takes no bytes (no formats) would let a count repeat it for ever.
+      if (!read_entry(p, fmt, nfmt, h, strings, name, dir) || p.ptr == before) return false;
       files_.push(File{name, dir});
     }
   }

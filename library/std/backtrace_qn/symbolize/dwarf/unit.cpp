@@ -163,6 +163,44 @@ bool read_attr(ByteReader& r, const UnitHeader& h, u16 form, i64 implicit, AttrV
   return !r.overrun;
 }
 
+bool find_contribution(Slice<const u8> index, u64 dwo_id, Contribution& out) {
+  ByteReader r = reader_at(index, 0);
+  u32 version = r.read<u32>();
+  if ((version & 0xffff) == 5) version = 5;
+  if (version != 2 && version != 5) return false;
+  u32 columns = r.read<u32>(), units = r.read<u32>(), slots = r.read<u32>();
+  if (r.overrun || columns == 0 || columns > 16 || slots > r.remaining() / 12) return false;
+  const u8* sigs = r.ptr;
+  const u8* rows = sigs + usize(slots) * 8;
+  u32 row = 0;
+  for (u32 i = 0; i < slots; ++i) {
+    u64 sig;
+    __builtin_memcpy(&sig, sigs + usize(i) * 8, 8);
+    u32 idx;
+    __builtin_memcpy(&idx, rows + usize(i) * 4, 4);
+    if (idx != 0 && sig == dwo_id) {
+      row = idx;
+      break;
+    }
+  }
+  if (row == 0 || row > units) return false;
+  r.skip(u64(slots) * 12);
+  u32 kinds[16];
+  for (u32 c = 0; c < columns; ++c) kinds[c] = r.read<u32>();
+  u64 table = u64(units) * columns * 4;
+  if (r.overrun || table * 2 > r.remaining()) return false;
+  const u8* offsets = r.ptr + usize(u64(row - 1) * columns * 4);
+  const u8* sizes = r.ptr + usize(table) + usize(u64(row - 1) * columns * 4);
+  for (auto& x : out.offset) x = 0;
+  for (auto& x : out.size) x = 0;
+  for (u32 c = 0; c < columns; ++c) {
+    if (kinds[c] >= 9) continue;
+    __builtin_memcpy(&out.offset[kinds[c]], offsets + c * 4, 4);
+    __builtin_memcpy(&out.size[kinds[c]], sizes + c * 4, 4);
+  }
+  return out.size[1] != 0;
+}
+
 Option<Slice<const u8>> string_at(Slice<const u8> section, u64 offset) {
   ByteReader r = reader_at(section, offset);
   usize len;

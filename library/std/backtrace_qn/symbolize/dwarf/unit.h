@@ -28,6 +28,23 @@ struct Sections {
 // A reader bounded by `section`, starting at `offset` (past the end: an overrun reader).
 // An absent section (null pointer) still gives a bounded, empty reader: a null end would
 // mean unbounded.
+// The sections of a DWARF package (split units of many objects, found by their unit id
+// through the unit index); an absent section is empty.
+struct Package {
+  Slice<const u8> info{nullptr, 0}, abbrev{nullptr, 0}, line{nullptr, 0}, str{nullptr, 0},
+      str_offsets{nullptr, 0}, rnglists{nullptr, 0}, cu_index{nullptr, 0};
+};
+
+// Where one unit's parts lie in a package's sections (offsets and sizes by section kind;
+// a kind the index does not list has size 0).
+struct Contribution {
+  u32 offset[9];
+  u32 size[9];
+};
+
+// Looks `dwo_id` up in a unit index (version 2 or 5).
+bool find_contribution(Slice<const u8> index, u64 dwo_id, Contribution& out);
+
 inline ByteReader reader_at(Slice<const u8> section, u64 offset) {
   static constexpr u8 EMPTY[1] = {0};
   const u8* base = section.ptr != nullptr ? section.ptr : EMPTY;
