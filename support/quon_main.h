@@ -5,16 +5,22 @@
 // `FnVTable<i32>` whose `call` returns the exit code) and emits a C `main` that passes
 // it, argc, argv and the program's SIGPIPE policy to `std::rt::lang_start_internal`;
 // whatever that returns is main's return value, and glibc's start code exits with it.
-// `quon_main` does exactly that for a C++ function or callable.
+// `quon_main` does exactly that for a C++ function or callable. The program's function
+// takes nothing, or the program's arguments as `std::env::Args` (text; a non-UTF-8
+// argument panics when taken) or `std::env::ArgsOs` (platform strings), read after
+// start-up recorded them.
 //
 //   static quon::i32 program() { return 0; }
 //   QUON_MAIN(program, quon::std::rt::sigpipe::DEFAULT)
+//   static quon::i32 tool(quon::std::env::Args args) { ... args.next() ... }
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 #include "core/dynamic.h"
 #include "core/types.h"
+#include "std/env.h"
 #include "std/rt.h"
 #include "std/sys/backtrace.h"
 
@@ -32,7 +38,17 @@ int quon_main(int argc, char** argv, F& f, u8 sigpipe) {
           i32 code;
         } run{static_cast<F*>(self), 0};
         std::sys::backtrace::__quon_begin_short_backtrace(
-            [](void* r) { static_cast<Run*>(r)->code = i32((*static_cast<Run*>(r)->f)()); }, &run);
+            [](void* r) {
+              Run& run = *static_cast<Run*>(r);
+              F& program = *run.f;
+              if constexpr (::std::is_invocable_v<F&, std::env::Args>)
+                run.code = i32(program(std::env::args()));
+              else if constexpr (::std::is_invocable_v<F&, std::env::ArgsOs>)
+                run.code = i32(program(std::env::args_os()));
+              else
+                run.code = i32(program());
+            },
+            &run);
         return run.code;
       },
   };
@@ -44,6 +60,14 @@ int quon_main(int argc, char** argv, F& f, u8 sigpipe) {
 // The same for a plain function.
 inline int quon_main(int argc, char** argv, i32 (*program)(), u8 sigpipe) {
   auto call = [program] { return program(); };
+  return quon_main(argc, argv, call, sigpipe);
+}
+inline int quon_main(int argc, char** argv, i32 (*program)(std::env::Args), u8 sigpipe) {
+  auto call = [program](std::env::Args a) { return program(::std::move(a)); };
+  return quon_main(argc, argv, call, sigpipe);
+}
+inline int quon_main(int argc, char** argv, i32 (*program)(std::env::ArgsOs), u8 sigpipe) {
+  auto call = [program](std::env::ArgsOs a) { return program(::std::move(a)); };
   return quon_main(argc, argv, call, sigpipe);
 }
 

@@ -11,6 +11,7 @@
 //   core::fmt::write(s.as_write(), &args);
 #pragma once
 
+#include "core/fmt/traits.h"
 #include <cstddef>
 
 #include "alloc/collections.h"
@@ -162,3 +163,7 @@ QUON_EXPORT core::fmt::Result display_from_utf16_error(const void* e /* FromUtf1
 namespace quon {
 using alloc::string::String;
 }
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Display, quon::alloc::string::String, &quon::alloc::string::display_string)
+QUON_FORMAT_TRAIT(Debug, quon::alloc::string::String, &quon::alloc::string::debug_string)

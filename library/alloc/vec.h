@@ -183,3 +183,12 @@ struct VecLayoutCheck {
 namespace quon {
 using alloc::vec::Vec;
 }
+
+// "[a, b, c]", each element in its Debug form (core/fmt/traits.h).
+template <class T>
+  requires quon::core::fmt::traits::HAS<T, quon::core::fmt::traits::Trait::Debug>
+struct quon::core::fmt::traits::Debug<quon::alloc::vec::Vec<T>> {
+  static Result fmt(const quon::alloc::vec::Vec<T>& v, Formatter* f) {
+    return Debug<Slice<const T>>::fmt(v.as_slice(), f);
+  }
+};

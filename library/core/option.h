@@ -7,15 +7,39 @@
 //   Option<Str> lit = args.as_literal();
 //   if (lit.is_some()) use(*lit);
 //   usize w = f.width().unwrap_or(0);
+//   usize n = parse(text).expect("a count");   // panics at this line when absent
+//
+// `unwrap`, `expect` and `map` follow the value category: on an lvalue they give a
+// reference to the value (or map a const reference), on an rvalue they move it out. The
+// panics of `unwrap` and `expect` report the caller's position (`QUON_CALLER`).
 #pragma once
 
 #include <new>
 #include <type_traits>
 #include <utility>
 
+#include "core/export.h"
+#include "core/panic/caller.h"
 #include "core/types.h"
 
 namespace quon::core::option {
+
+// The unwrapping panics with the caller's position in parts (declared with the others in
+// core/option/unwrap_failed.h).
+[[noreturn, gnu::cold]] QUON_EXPORT void unwrap_failed_at(const char* file, u32 line, u32 col);
+[[noreturn, gnu::cold]] QUON_EXPORT void expect_failed_at(const char* message, usize len,
+                                                          const char* file, u32 line, u32 col);
+
+namespace detail {
+// An `expect` message, a `Str` or a string literal, as pointer and length.
+template <class M>
+[[noreturn, gnu::cold, gnu::noinline]] void expect_failed(const M& message, panic::Caller c) {
+  if constexpr (::std::is_array_v<M>)
+    expect_failed_at(message, sizeof(M) - 1, c.file_name(), c.line(), c.column());
+  else
+    expect_failed_at(message.ptr, message.len, c.file_name(), c.line(), c.column());
+}
+}  // namespace detail
 
 struct NoneT {
   explicit constexpr NoneT(int) {}
@@ -174,6 +198,52 @@ class Option : private detail::Assign<T> {
   constexpr const T* operator->() const { return &value_; }
 
   constexpr T unwrap_or(T fallback) const { return some_ ? value_ : fallback; }
+
+  // The value; panics "called `Option::unwrap()` on a `None` value" without one.
+  T& unwrap(panic::Caller caller = QUON_CALLER) & {
+    if (!some_) [[unlikely]]
+      unwrap_failed_at(caller.file_name(), caller.line(), caller.column());
+    return value_;
+  }
+  const T& unwrap(panic::Caller caller = QUON_CALLER) const& {
+    if (!some_) [[unlikely]]
+      unwrap_failed_at(caller.file_name(), caller.line(), caller.column());
+    return value_;
+  }
+  T unwrap(panic::Caller caller = QUON_CALLER) && {
+    if (!some_) [[unlikely]]
+      unwrap_failed_at(caller.file_name(), caller.line(), caller.column());
+    return ::std::move(value_);
+  }
+
+  // The value; panics with `message` (a `Str` or a string literal) without one.
+  template <class M>
+  T& expect(const M& message, panic::Caller caller = QUON_CALLER) & {
+    if (!some_) [[unlikely]] detail::expect_failed(message, caller);
+    return value_;
+  }
+  template <class M>
+  const T& expect(const M& message, panic::Caller caller = QUON_CALLER) const& {
+    if (!some_) [[unlikely]] detail::expect_failed(message, caller);
+    return value_;
+  }
+  template <class M>
+  T expect(const M& message, panic::Caller caller = QUON_CALLER) && {
+    if (!some_) [[unlikely]] detail::expect_failed(message, caller);
+    return ::std::move(value_);
+  }
+
+  // `f` applied to the value, or none.
+  template <class F>
+  auto map(F&& f) const& -> Option<::std::remove_cvref_t<decltype(f(::std::declval<const T&>()))>> {
+    if (!some_) return NoneT{0};
+    return ::std::forward<F>(f)(value_);
+  }
+  template <class F>
+  auto map(F&& f) && -> Option<::std::remove_cvref_t<decltype(f(::std::declval<T&&>()))>> {
+    if (!some_) return NoneT{0};
+    return ::std::forward<F>(f)(::std::move(value_));
+  }
 
   // Moves the value out, leaving the option empty.
   constexpr Option take() {

@@ -8,15 +8,44 @@
 //   core::result::Result<Unit, TryReserveError> r = s.try_reserve(n);
 //   if (r.is_err()) report(r.err());
 //   return Ok(value);   return Err(error);
+//   File f = File::open(path).expect("the settings file");   // panics here with the error
+//
+// `unwrap`, `expect`, `unwrap_or` and `map` follow the value category as `Option`'s do;
+// `unwrap` and `expect` need the error's Debug (core/fmt/traits.h) and report the caller's
+// position (`QUON_CALLER`).
 #pragma once
 
 #include <new>
 #include <type_traits>
 #include <utility>
 
+#include "core/dynamic.h"
+#include "core/fmt/formatter.h"
+#include "core/fmt/traits.h"
+#include "core/panic/caller.h"
+#include "core/panic/location.h"
+#include "core/result/unwrap_failed.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace quon::core::result {
+
+namespace detail {
+// The unwrap failure with the caller's position, built only here on the cold path.
+[[noreturn, gnu::cold, gnu::noinline]] inline void unwrap_failed_at(Str message,
+                                                                    fmt::DebugRef error,
+                                                                    panic::Caller caller) {
+  const panic::Location location{Str::from_cstr(caller.file_name()), caller.line(),
+                                 caller.column()};
+  unwrap_failed(message, error, &location);
+}
+template <class M>
+constexpr Str message_of(const M& m) {
+  if constexpr (::std::is_array_v<M>) return Str{m, sizeof(M) - 1};
+  else return m;
+}
+inline constexpr Str UNWRAP_ERR = Str::lit("called `Result::unwrap()` on an `Err` value");
+}  // namespace detail
 
 struct Unit {
   constexpr bool operator==(const Unit&) const = default;
@@ -126,10 +155,63 @@ class [[nodiscard]] Result : private detail::Storage<T, E> {
   constexpr E& err() { return error_; }
   constexpr const E& err() const { return error_; }
 
+  // The value; panics "called `Result::unwrap()` on an `Err` value: " and the error's
+  // Debug otherwise.
+  T& unwrap(panic::Caller caller = QUON_CALLER) & {
+    if (!ok_) [[unlikely]] fail(detail::UNWRAP_ERR, caller);
+    return value_;
+  }
+  const T& unwrap(panic::Caller caller = QUON_CALLER) const& {
+    if (!ok_) [[unlikely]] fail(detail::UNWRAP_ERR, caller);
+    return value_;
+  }
+  T unwrap(panic::Caller caller = QUON_CALLER) && {
+    if (!ok_) [[unlikely]] fail(detail::UNWRAP_ERR, caller);
+    return ::std::move(value_);
+  }
+
+  // The value; panics "<message>: " and the error's Debug otherwise.
+  template <class M>
+  T& expect(const M& message, panic::Caller caller = QUON_CALLER) & {
+    if (!ok_) [[unlikely]] fail(detail::message_of(message), caller);
+    return value_;
+  }
+  template <class M>
+  const T& expect(const M& message, panic::Caller caller = QUON_CALLER) const& {
+    if (!ok_) [[unlikely]] fail(detail::message_of(message), caller);
+    return value_;
+  }
+  template <class M>
+  T expect(const M& message, panic::Caller caller = QUON_CALLER) && {
+    if (!ok_) [[unlikely]] fail(detail::message_of(message), caller);
+    return ::std::move(value_);
+  }
+
+  // The value, or `fallback` for an error.
+  T unwrap_or(T fallback) const& { return ok_ ? value_ : ::std::move(fallback); }
+  T unwrap_or(T fallback) && { return ok_ ? ::std::move(value_) : ::std::move(fallback); }
+
+  // `f` applied to the value; an error stays as it is.
+  template <class F>
+  auto map(F&& f) const& -> Result<::std::remove_cvref_t<decltype(f(::std::declval<const T&>()))>, E> {
+    if (!ok_) return ErrV<E>{error_};
+    return OkV<::std::remove_cvref_t<decltype(f(value_))>>{::std::forward<F>(f)(value_)};
+  }
+  template <class F>
+  auto map(F&& f) && -> Result<::std::remove_cvref_t<decltype(f(::std::declval<T&&>()))>, E> {
+    if (!ok_) return ErrV<E>{::std::move(error_)};
+    return OkV<::std::remove_cvref_t<decltype(f(::std::move(value_)))>>{
+        ::std::forward<F>(f)(::std::move(value_))};
+  }
+
  private:
   using Base::error_;
   using Base::ok_;
   using Base::value_;
+
+  [[noreturn]] void fail(Str message, panic::Caller caller) const {
+    detail::unwrap_failed_at(message, fmt::traits::debug_ref(error_), caller);
+  }
 };
 
 }  // namespace quon::core::result
@@ -146,6 +228,21 @@ class [[nodiscard]] Result : private detail::Storage<T, E> {
 namespace quon::core {
 using result::Result;
 }  // namespace quon::core
+
+template <>
+struct quon::core::fmt::traits::Debug<quon::core::result::Unit> {
+  static constexpr FormatFn FN = &debug_unit;
+};
+// "Ok(<value Debug>)" / "Err(<error Debug>)".
+template <class T, class E>
+  requires(quon::core::fmt::traits::HAS<T, quon::core::fmt::traits::Trait::Debug> &&
+           quon::core::fmt::traits::HAS<E, quon::core::fmt::traits::Trait::Debug>)
+struct quon::core::fmt::traits::Debug<quon::core::result::Result<T, E>> {
+  static Result fmt(const quon::core::result::Result<T, E>& r, Formatter* f) {
+    if (r.is_ok()) return f->debug_tuple_field1_finish(Str::lit("Ok"), debug_ref(r.value()));
+    return f->debug_tuple_field1_finish(Str::lit("Err"), debug_ref(r.err()));
+  }
+};
 
 namespace quon {
 using core::result::Err;

@@ -12,6 +12,7 @@
 //   Args<"{:?}"> m{arg(&d, time::debug_duration)};      // "1.5s"
 #pragma once
 
+#include "core/fmt/traits.h"
 #include "core/export.h"
 #include "core/fmt/formatter.h"
 #include "core/option.h"
@@ -97,3 +98,6 @@ QUON_EXPORT fmt::Result debug_duration(const void* d /* Duration* */, fmt::Forma
 QUON_EXPORT fmt::Result display_try_from_float_secs_error(const void* e, fmt::Formatter* f);
 
 }  // namespace quon::core::time
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Debug, quon::core::time::Duration, &quon::core::time::debug_duration)

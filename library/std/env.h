@@ -13,6 +13,7 @@
 //   std::env::set_var(OsStr::from_str("LANG"_s), OsStr::from_str("C"_s));
 #pragma once
 
+#include "core/fmt/traits.h"
 #include <utility>
 
 #include "alloc/string.h"
@@ -227,3 +228,7 @@ core::result::Result<OsString, JoinPathsError> join_paths(const Range& segments)
 }
 
 }  // namespace quon::std::env
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Display, quon::std::env::VarError, &quon::std::env::display_var_error)
+QUON_FORMAT_TRAIT(Debug, quon::std::env::VarError, &quon::std::env::debug_var_error)

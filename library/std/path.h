@@ -15,6 +15,7 @@
 //   Option<Path> dir = p.parent();                       // "/etc"
 #pragma once
 
+#include "core/fmt/traits.h"
 #include <compare>
 #include <utility>
 
@@ -374,3 +375,10 @@ QUON_EXPORT core::fmt::Result display_normalize_error(const void* e, core::fmt::
 QUON_EXPORT core::fmt::Result debug_normalize_error(const void* e, core::fmt::Formatter* f);
 
 }  // namespace quon::std::path
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Display, quon::std::path::Path, &quon::std::path::display_path)
+QUON_FORMAT_TRAIT(Debug, quon::std::path::Path, &quon::std::path::debug_path)
+QUON_FORMAT_TRAIT(Display, quon::std::path::PathBuf, &quon::std::path::display_path_buf)
+QUON_FORMAT_TRAIT(Debug, quon::std::path::PathBuf, &quon::std::path::debug_path_buf)
+QUON_FORMAT_TRAIT(Display, quon::std::path::Display, &quon::std::path::display_display)

@@ -55,9 +55,9 @@ Args<"{1}"> a{arg(&x, num::display_u32), arg(&x, num::display_u32)};	every argum
 Args<"{:0$}"> a{count(1)};	used both as a value and as a width or precision
 Args<"{} {}"> a{arg(&x, num::display_u32)};	uses a different number of arguments than given
 Args<"{}"> a{arg(&x, num::display_u32), arg(&x, num::display_u32)};	uses a different number of arguments than given
-Args<"{:1$}"> a{arg(&x, num::display_u32), arg(&x, num::display_u32)};	is given with count(n)
-Args<"{}"> a{count(3)};	is given with count(n)
-Args<"{}"> a{FormatArgument::from_value(&x, num::display_u32)};	are given with arg(&value, function) or count(n)
+Args<"{:1$}"> a{arg(&x, num::display_u32), arg(&x, num::display_u32)};	a width or precision from the arguments is a u16 (or count(n))
+Args<"{:1$}"> a{x, x};	a width or precision from the arguments is a u16 (or count(n))
+Args<"{}"> a{count(3)};	count(n) given where the format string formats a value
 Args<"{}"> a{arg(&x, num::display_u32)}; Args<"{}"> b = a;	use of deleted function
 const Arguments* p = Args<"{}">{arg(&x, num::display_u32)}.get(); (void)p;	use of deleted function
 CASES

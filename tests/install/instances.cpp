@@ -28,6 +28,7 @@
 #include "std/io/buffered/linewritershim.h"
 #include "std/io/copy.h"
 #include "std/io/cursor.h"
+#include "std/io/print.h"
 #include "std/io/pipe.h"
 #include "std/io/read.h"
 #include "std/io/seek.h"
@@ -174,6 +175,12 @@ void use_function_templates() {
                                                    core::fmt::format_args::arg(&buffer[0], core::fmt::num::display_u8)};
   io::stdio::_print(m.get());
   (void)io::write::write_fmt(bytes, m.get());
+  quon::println<"{} {:x} {:?} {:e}">(text, buffer[0], 1.5, quon::U128{1, 0});
+  quon::eprint<"{}">(quon::format<"{:p}">(&text));
+  core::option::Option<quon::u64> maybe;
+  (void)(maybe.expect("present") + maybe.map([](quon::u64 v) { return v; }).unwrap());
+  core::result::Result<String, quon::i32> got = quon::Ok(String());
+  (void)static_cast<decltype(got)&&>(got).expect("text").len();
 
   qsync::Mutex<Vec<u8>> mutex;
   qsync::Condvar condvar;

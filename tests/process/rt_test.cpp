@@ -66,6 +66,13 @@ TEST(RtStartup, RecordsArgumentsAndMainThreadIdentity) {
   EXPECT_EQ(r.out, "loader:3 pre:1 main:1 current:1 other:2 argc:4 argv1:given\n");
 }
 
+// The entry macro hands the program function the recorded arguments, bytes as given.
+TEST(RtStartup, MainFunctionReceivesTheArguments) {
+  ChildResult r = quon_test::run({.program = "main_args", .args = {"one", "two words", "\xff"}});
+  ASSERT_TRUE(r.exited_with(3)) << r.describe() << r.err;
+  EXPECT_EQ(r.out, "4\n\"one\"\n\"two words\"\n\"\\xFF\"\n");
+}
+
 TEST(RtStartup, ClosedStandardDescriptorsAreReopenedOnDevNull) {
   if (std::string why = quon_test::proc_self_missing(); !why.empty()) GTEST_SKIP() << why;
   struct Case {

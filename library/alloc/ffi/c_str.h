@@ -11,6 +11,7 @@
 //   open(r.value().as_ptr());
 #pragma once
 
+#include "core/fmt/traits.h"
 #include <type_traits>
 #include <utility>
 
@@ -205,3 +206,8 @@ QUON_EXPORT core::fmt::Result display_into_string_error(const void* e, core::fmt
 QUON_EXPORT core::fmt::Result debug_c_string(const void* c, core::fmt::Formatter* f);
 
 }  // namespace quon::alloc::ffi::c_str
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Debug, quon::alloc::ffi::c_str::CString, &quon::alloc::ffi::c_str::debug_c_string)
+QUON_FORMAT_TRAIT(Display, quon::alloc::ffi::c_str::NulError, &quon::alloc::ffi::c_str::display_nul_error)
+QUON_FORMAT_TRAIT(Debug, quon::alloc::ffi::c_str::NulError, &quon::alloc::ffi::c_str::debug_nul_error)

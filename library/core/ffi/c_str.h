@@ -9,6 +9,7 @@
 //   if (r.is_ok()) kernel_call(r.value().as_ptr());
 #pragma once
 
+#include "core/fmt/traits.h"
 #include <type_traits>
 
 #include "core/export.h"
@@ -69,3 +70,10 @@ QUON_EXPORT fmt::Result debug_from_bytes_until_nul_error(const void* e, fmt::For
 QUON_EXPORT fmt::Result display_from_bytes_until_nul_error(const void* e, fmt::Formatter* f);
 
 }  // namespace quon::core::ffi::c_str
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Debug, quon::core::ffi::c_str::CStr, &quon::core::ffi::c_str::debug_c_str)
+QUON_FORMAT_TRAIT(Display, quon::core::ffi::c_str::FromBytesWithNulError, &quon::core::ffi::c_str::display_from_bytes_with_nul_error)
+QUON_FORMAT_TRAIT(Debug, quon::core::ffi::c_str::FromBytesWithNulError, &quon::core::ffi::c_str::debug_from_bytes_with_nul_error)
+QUON_FORMAT_TRAIT(Display, quon::core::ffi::c_str::FromBytesUntilNulError, &quon::core::ffi::c_str::display_from_bytes_until_nul_error)
+QUON_FORMAT_TRAIT(Debug, quon::core::ffi::c_str::FromBytesUntilNulError, &quon::core::ffi::c_str::debug_from_bytes_until_nul_error)

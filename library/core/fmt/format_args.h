@@ -1,5 +1,5 @@
 // Format records from a format string, built during compilation: how the library writes
-// its own messages.
+// its own messages, and how programs format typed values.
 //
 // `Args<"...">` parses its format string at compile time into exactly the record compiled
 // code builds for it: the pieces between placeholders ("{{" and "}}" unescaped), no specs
@@ -12,23 +12,30 @@
 // Invariants:
 // - A malformed format string, or arguments that do not match it (count, or a value given
 //   where a width/precision count is used and the reverse), fail to compile.
-// - Every argument is used. Arguments are given explicitly and in order: each value with
-//   its formatting function (`arg`), each width or precision with `count`. Implicit
-//   placeholders take the next argument; "{:.*}" takes two (the precision, then the value).
-// - Trait letters (? x? X? x X o b e E) only set the flag bits the flag word has (the Debug
-//   hexadecimal bits); choosing the matching formatting function is the caller's job.
+// - Every argument is used, in order. A value is given plainly, and its function is the
+//   one its type has for the placeholder's trait letter ({} ? x? X? x X o b e E p; see
+//   core/fmt/traits.h), or by hand as `arg(&value, function)`. A width or precision is a
+//   u16 or `count(n)`. Implicit placeholders take the next argument; "{:.*}" takes two
+//   (the precision, then the value). A plainly given value has one trait.
+// - Small trivially copyable values (8 bytes at most), pointers and string literals are
+//   copied into the object; other values are referenced, and a temporary of such a type
+//   is refused (use the print entry points of std/io/print.h, whose arguments live
+//   through the call).
 // - An `Args` can be neither copied nor moved, and `get()` refuses a temporary, so the
 //   record cannot outlive its argument entries.
 //
-//   Args<"index {} out of range for length {}"> m{arg(&index, num::display_usize),
-//                                                 arg(&len, num::display_usize)};
+//   Args<"index {} out of range for length {}"> m{index, len};
+//   Args<"{:>8}"> h{arg(&raw, debug_raw)};
 //   panicking::panic_fmt(m.get(), location);
 #pragma once
 
+#include <new>
 #include <type_traits>
+#include <utility>
 
 #include "core/fmt/arguments.h"
 #include "core/fmt/formatter.h"
+#include "core/fmt/traits.h"
 #include "core/slice.h"
 #include "core/str.h"
 #include "core/types.h"
@@ -91,6 +98,7 @@ struct Placeholder {
   u32 flag_word;
   CountSpec width;
   CountSpec precision;
+  traits::Trait trait;
 };
 
 // How an argument index is used.
@@ -261,14 +269,32 @@ struct Cursor {
     const char* trait = s + at;
     usize trait_len = end - at;
     at = end;
+    using traits::Trait;
     if (equals(trait, trait_len, "x?")) {
       word |= flags::DEBUG_LOWER_HEX;
+      h->trait = Trait::Debug;
     } else if (equals(trait, trait_len, "X?")) {
       word |= flags::DEBUG_UPPER_HEX;
-    } else if (!(equals(trait, trait_len, "") || equals(trait, trait_len, "?") ||
-                 equals(trait, trait_len, "x") || equals(trait, trait_len, "X") ||
-                 equals(trait, trait_len, "o") || equals(trait, trait_len, "b") ||
-                 equals(trait, trait_len, "e") || equals(trait, trait_len, "E"))) {
+      h->trait = Trait::Debug;
+    } else if (equals(trait, trait_len, "")) {
+      h->trait = Trait::Display;
+    } else if (equals(trait, trait_len, "?")) {
+      h->trait = Trait::Debug;
+    } else if (equals(trait, trait_len, "x")) {
+      h->trait = Trait::LowerHex;
+    } else if (equals(trait, trait_len, "X")) {
+      h->trait = Trait::UpperHex;
+    } else if (equals(trait, trait_len, "o")) {
+      h->trait = Trait::Octal;
+    } else if (equals(trait, trait_len, "b")) {
+      h->trait = Trait::Binary;
+    } else if (equals(trait, trait_len, "e")) {
+      h->trait = Trait::LowerExp;
+    } else if (equals(trait, trait_len, "E")) {
+      h->trait = Trait::UpperExp;
+    } else if (equals(trait, trait_len, "p")) {
+      h->trait = Trait::Pointer;
+    } else {
       // Options in the wrong order land here too ("{:#+}"): name what was expected.
       p->error = trait_len > 0 && is_ident(trait[0]) ? Error::UnknownTrait : Error::BadOptions;
       return;
@@ -279,7 +305,7 @@ struct Cursor {
   // "[position][':' options]".
   constexpr Placeholder placeholder(u32* next) {
     constexpr CountSpec IMPLIED{CountTag::Implied, 0, 0};
-    Placeholder h{0, flags::DEFAULT, IMPLIED, IMPLIED};
+    Placeholder h{0, flags::DEFAULT, IMPLIED, IMPLIED, traits::Trait::Display};
     bool explicit_position = is_digit(peek());
     u32 position = explicit_position ? number() : 0;
     if (p->error != Error::None) return h;
@@ -349,6 +375,7 @@ consteval Parsed<N> parse(const Literal<N>& format) {
     if (p.use[a] == 0) p.error = Error::UnusedArgument;
     if (p.use[a] == (USED_AS_VALUE | USED_AS_COUNT)) p.error = Error::ValueAndCount;
   }
+
   return p;
 }
 
@@ -405,6 +432,19 @@ struct [[gnu::visibility("hidden")]] Compiled {
 
   // Whether argument i is used as a count (else as a value).
   static consteval bool is_count(usize i) { return P.use[i] == USED_AS_COUNT; }
+  // The trait of the placeholders that format argument i.
+  static consteval traits::Trait trait_of(usize i) {
+    for (usize h = 0; h < P.holes_len; ++h)
+      if (P.holes[h].position == i) return P.holes[h].trait;
+    return traits::Trait::Display;
+  }
+  // Whether every placeholder of argument i has the same trait (one entry carries one
+  // function).
+  static consteval bool one_trait(usize i) {
+    for (usize h = 0; h < P.holes_len; ++h)
+      if (P.holes[h].position == i && P.holes[h].trait != trait_of(i)) return false;
+    return true;
+  }
 
   static constexpr Table<char, P.text_len> TEXT = [] {
     Table<char, P.text_len> t{};
@@ -445,35 +485,95 @@ struct Entries<0> {
   FormatArgument* data() { return nullptr; }
 };
 
+// How a plain value is held by an `Args`. Small trivially copyable values (integers,
+// floats, `Str`, path and string views) are copied into the record's own slots, which is
+// cheaper than keeping them in memory for a pointer and lets a computed value outlive its
+// full expression; pointers are held as `const void*` and string literals as `Str`.
+// Anything else is referenced where it lives.
+inline constexpr usize SLOT_SIZE = 8;
+
+template <class T>
+struct Hold {
+  static constexpr bool COPY =
+      ::std::is_trivially_copyable_v<T> && sizeof(T) <= SLOT_SIZE && alignof(T) <= SLOT_SIZE;
+  using Held = T;
+  static const T& convert(const T& v) { return v; }
+};
+template <class T>
+struct Hold<T*> {
+  static constexpr bool COPY = true;
+  using Held = const void*;
+  static const void* convert(const T* p) { return p; }
+};
+template <usize N>
+struct Hold<char[N]> {
+  static constexpr bool COPY = true;
+  using Held = Str;
+  static Str convert(const char (&s)[N]) { return Str{s, s[N - 1] == 0 ? N - 1 : N}; }
+};
+
 // The record of one format string with its arguments; see the top of this file.
 template <Literal S>
 class [[gnu::visibility("hidden")]] Args {
   using C = Compiled<S>;
 
-  template <class... A>
-  static consteval bool kinds_match() {
-    usize i = 0;
-    bool ok = true;
-    ((ok = ok && (::std::is_same_v<A, CountArg> == C::is_count(i++))), ...);
-    return ok;
+  struct Slot {
+    alignas(SLOT_SIZE) unsigned char bytes[SLOT_SIZE];
+  };
+
+  // The entry of argument I, given as A (a forwarding reference's type).
+  template <usize I, class A, class V>
+  FormatArgument entry_for(V& v) {
+    using T = ::std::remove_cvref_t<A>;
+    if constexpr (C::is_count(I)) {
+      static_assert(::std::is_same_v<T, CountArg> || ::std::is_same_v<T, u16> ||
+                        ::std::is_same_v<T, u8>,
+                    "format argument: a width or precision from the arguments is a u16 (or "
+                    "count(n))");
+      if constexpr (::std::is_same_v<T, CountArg>) return v.entry;
+      else return FormatArgument::from_count(u16(v));
+    } else if constexpr (::std::is_same_v<T, ValueArg>) {
+      return v.entry;
+    } else {
+      static_assert(!::std::is_same_v<T, CountArg>,
+                    "format argument: count(n) given where the format string formats a value");
+      static_assert(C::one_trait(I),
+                    "format argument: a value is used under two different traits; give it "
+                    "once per trait, or pick one function with arg(&value, function)");
+      static_assert(!(::std::is_pointer_v<T> && C::trait_of(I) == traits::Trait::Display),
+                    "format argument: a pointer has no Display (placeholder {}); give C text "
+                    "as Str::from_cstr(p), or show the address with {:p}");
+      using H = Hold<T>;
+      if constexpr (H::COPY) {
+        using Held = typename H::Held;
+        Held* held = ::new (static_cast<void*>(slots_[I].bytes)) Held(H::convert(v));
+        return FormatArgument::from_value(held, traits::FN_OF<Held, C::trait_of(I)>);
+      } else {
+        static_assert(::std::is_lvalue_reference_v<A>,
+                      "format argument: a temporary of this type would not outlive the "
+                      "statement; name it, or pass it straight to print/format");
+        return FormatArgument::from_value(&v, traits::FN_OF<T, C::trait_of(I)>);
+      }
+    }
+  }
+
+  template <class... A, usize... I>
+  void fill(::std::index_sequence<I...>, A&... a) {
+    ((entries_.at[I] = entry_for<I, A>(a)), ...);
   }
 
  public:
+  // Plain values (their functions chosen by type and trait letter), `arg(&value,
+  // function)` for a hand-picked function, and `count(n)` or a u16 for a width or
+  // precision taken from the arguments.
   template <class... A>
-  explicit Args(const A&... a)
+    requires(!(sizeof...(A) == 1 && (::std::is_same_v<::std::remove_cvref_t<A>, Args> && ...)))
+  explicit Args(A&&... a)
       : record_{C::pieces(), C::PIECES_LEN, entries_.data(), C::ARGS, C::specs(), C::SPECS_LEN} {
-    static_assert(((::std::is_same_v<A, ValueArg> || ::std::is_same_v<A, CountArg>) && ...),
-                  "format arguments are given with arg(&value, function) or count(n)");
     static_assert(sizeof...(A) == C::ARGS,
                   "the format string uses a different number of arguments than given");
-    constexpr bool matched = sizeof...(A) == C::ARGS && kinds_match<A...>();
-    static_assert(sizeof...(A) != C::ARGS || matched,
-                  "an argument used as a width or precision is given with count(n), every "
-                  "other one with arg(&value, function)");
-    if constexpr (matched) {
-      usize i = 0;
-      ((entries_.at[i++] = a.entry), ...);
-    }
+    if constexpr (sizeof...(A) == C::ARGS && C::ARGS > 0)
+      fill<A...>(::std::index_sequence_for<A...>{}, a...);
   }
   Args(const Args&) = delete;
   Args& operator=(const Args&) = delete;
@@ -483,6 +583,7 @@ class [[gnu::visibility("hidden")]] Args {
   const Arguments* get() const&& = delete;
 
  private:
+  Slot slots_[C::ARGS > 0 ? C::ARGS : 1];
   Entries<C::ARGS> entries_;
   Arguments record_;
 };

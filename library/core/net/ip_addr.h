@@ -14,6 +14,7 @@
 //   auto r = IpAddr::parse_ascii(bytes);   if (r.is_ok() && r.value().is_ipv4()) ...
 #pragma once
 
+#include "core/fmt/traits.h"
 #include <type_traits>
 
 #include "core/export.h"
@@ -207,3 +208,11 @@ using ip_addr::IpAddr;
 using ip_addr::Ipv4Addr;
 using ip_addr::Ipv6Addr;
 }  // namespace quon::core::net
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Display, quon::core::net::ip_addr::Ipv4Addr, &quon::core::net::ip_addr::display_ipv4_addr)
+QUON_FORMAT_TRAIT(Debug, quon::core::net::ip_addr::Ipv4Addr, &quon::core::net::ip_addr::debug_ipv4_addr)
+QUON_FORMAT_TRAIT(Display, quon::core::net::ip_addr::Ipv6Addr, &quon::core::net::ip_addr::display_ipv6_addr)
+QUON_FORMAT_TRAIT(Debug, quon::core::net::ip_addr::Ipv6Addr, &quon::core::net::ip_addr::debug_ipv6_addr)
+QUON_FORMAT_TRAIT(Display, quon::core::net::ip_addr::IpAddr, &quon::core::net::ip_addr::display_ip_addr)
+QUON_FORMAT_TRAIT(Debug, quon::core::net::ip_addr::IpAddr, &quon::core::net::ip_addr::debug_ip_addr)

@@ -13,6 +13,7 @@
 //   auto r = SocketAddr::parse_ascii(bytes);   if (r.is_ok()) use(r.value().port());
 #pragma once
 
+#include "core/fmt/traits.h"
 #include <cstddef>
 #include <type_traits>
 
@@ -122,3 +123,11 @@ using socket_addr::SocketAddr;
 using socket_addr::SocketAddrV4;
 using socket_addr::SocketAddrV6;
 }  // namespace quon::core::net
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Display, quon::core::net::socket_addr::SocketAddrV4, &quon::core::net::socket_addr::display_socket_addr_v4)
+QUON_FORMAT_TRAIT(Debug, quon::core::net::socket_addr::SocketAddrV4, &quon::core::net::socket_addr::debug_socket_addr_v4)
+QUON_FORMAT_TRAIT(Display, quon::core::net::socket_addr::SocketAddrV6, &quon::core::net::socket_addr::display_socket_addr_v6)
+QUON_FORMAT_TRAIT(Debug, quon::core::net::socket_addr::SocketAddrV6, &quon::core::net::socket_addr::debug_socket_addr_v6)
+QUON_FORMAT_TRAIT(Display, quon::core::net::socket_addr::SocketAddr, &quon::core::net::socket_addr::display_socket_addr)
+QUON_FORMAT_TRAIT(Debug, quon::core::net::socket_addr::SocketAddr, &quon::core::net::socket_addr::debug_socket_addr)

@@ -8,6 +8,7 @@
 //   if (r.is_err() && r.err().kind == IntErrorKind::PosOverflow) ...
 #pragma once
 
+#include "core/fmt/traits.h"
 #include "core/export.h"
 #include "core/fmt/formatter.h"
 #include "core/types.h"
@@ -53,3 +54,7 @@ using error::IntErrorKind;
 using error::ParseIntError;
 using error::TryFromIntError;
 }  // namespace quon::core::num
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Display, quon::core::num::error::ParseIntError, &quon::core::num::error::display_parse_int_error)
+QUON_FORMAT_TRAIT(Debug, quon::core::num::error::ParseIntError, &quon::core::num::error::debug_parse_int_error)

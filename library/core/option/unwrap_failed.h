@@ -15,4 +15,10 @@ namespace quon::core::option {
 // Panics with `message` as it is.
 [[noreturn, gnu::cold]] QUON_EXPORT void expect_failed(Str message, const Location* location);
 
+// The same with the position in parts, for the inline `unwrap`/`expect` of `Option`, which
+// cannot see `Location` (core/option.h is below it).
+[[noreturn, gnu::cold]] QUON_EXPORT void unwrap_failed_at(const char* file, u32 line, u32 col);
+[[noreturn, gnu::cold]] QUON_EXPORT void expect_failed_at(const char* message, usize len,
+                                                          const char* file, u32 line, u32 col);
+
 }  // namespace quon::core::option

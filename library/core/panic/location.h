@@ -10,6 +10,7 @@
 //   core::panicking::panic("attempt to add with overflow"_s, QUON_HERE);
 #pragma once
 
+#include "core/fmt/traits.h"
 #include <cstddef>
 #include <source_location>
 #include <type_traits>
@@ -62,3 +63,6 @@ using core::panic::Location;
         ::quon::Str{file, sizeof(file) - 1}, __LINE__, QUON_COLUMN_};                     \
     return &loc;                                                                         \
   }())
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Display, quon::core::panic::Location, &quon::core::panic::location::display_location)

@@ -10,6 +10,7 @@
 //   core::result::Result<Str, Utf8Error> t = name.to_str();
 #pragma once
 
+#include "core/fmt/traits.h"
 #include <utility>
 
 #include "alloc/vec.h"
@@ -78,3 +79,9 @@ QUON_EXPORT core::fmt::Result display_os_string(const void* s /* OsString* */, c
 QUON_EXPORT core::fmt::Result debug_os_string(const void* s /* OsString* */, core::fmt::Formatter* f);
 
 }  // namespace quon::std::ffi::os_str
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Display, quon::std::ffi::os_str::OsStr, &quon::std::ffi::os_str::display_os_str)
+QUON_FORMAT_TRAIT(Debug, quon::std::ffi::os_str::OsStr, &quon::std::ffi::os_str::debug_os_str)
+QUON_FORMAT_TRAIT(Display, quon::std::ffi::os_str::OsString, &quon::std::ffi::os_str::display_os_string)
+QUON_FORMAT_TRAIT(Debug, quon::std::ffi::os_str::OsString, &quon::std::ffi::os_str::debug_os_string)

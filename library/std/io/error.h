@@ -21,6 +21,7 @@
 //   return Err(io::Error::from(io::ErrorKind::NotFound));
 #pragma once
 
+#include "core/fmt/traits.h"
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -296,3 +297,9 @@ using error::SimpleMessage;
 template <class T>
 using Result = core::result::Result<T, Error>;
 }  // namespace quon::std::io
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Display, quon::std::io::error::Error, &quon::std::io::error::display_error)
+QUON_FORMAT_TRAIT(Debug, quon::std::io::error::Error, &quon::std::io::error::debug_error)
+QUON_FORMAT_TRAIT(Display, quon::std::io::error::ErrorKind, &quon::std::io::error::display_error_kind)
+QUON_FORMAT_TRAIT(Debug, quon::std::io::error::ErrorKind, &quon::std::io::error::debug_error_kind)

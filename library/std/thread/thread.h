@@ -13,6 +13,7 @@
 //   Option<Str> n = me.name();       // "main" on the main thread
 #pragma once
 
+#include "core/fmt/traits.h"
 #include <atomic>
 
 #include "core/export.h"
@@ -103,3 +104,6 @@ QUON_EXPORT core::fmt::Result debug_thread(const void* t, core::fmt::Formatter* 
 namespace quon::std::thread {
 using thread::Thread;
 }
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Debug, quon::std::thread::thread::Thread, &quon::std::thread::thread::debug_thread)

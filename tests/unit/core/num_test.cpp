@@ -297,21 +297,21 @@ TEST(IntegerParse, ErrorTexts) {
       "number would be zero for non-zero type"};
   const char* names[] = {"Empty", "InvalidDigit", "PosOverflow", "NegOverflow", "Zero"};
   for (u8 k = 0; k < 5; ++k) {
-    num::ParseIntError e{IntErrorKind(k)};
-    EXPECT_EQ(format_with(&num::error::display_parse_int_error, e, {}), display[k]);
-    EXPECT_EQ(format_with(&num::error::debug_parse_int_error, e, {}),
+    ::num::ParseIntError e{IntErrorKind(k)};
+    EXPECT_EQ(format_with(&::num::error::display_parse_int_error, e, {}), display[k]);
+    EXPECT_EQ(format_with(&::num::error::debug_parse_int_error, e, {}),
               ::std::string("ParseIntError { kind: ") + names[k] + " }");
   }
-  num::ParseIntError e{IntErrorKind::Zero};
-  EXPECT_EQ(format_with(&num::error::debug_parse_int_error, e, {.alternate = true}),
+  ::num::ParseIntError e{IntErrorKind::Zero};
+  EXPECT_EQ(format_with(&::num::error::debug_parse_int_error, e, {.alternate = true}),
             "ParseIntError {\n    kind: Zero,\n}");
-  EXPECT_EQ(format_with(&num::error::display_parse_int_error, e,
+  EXPECT_EQ(format_with(&::num::error::display_parse_int_error, e,
                         {.align = Alignment::Right, .width = 40}),
             "  number would be zero for non-zero type");
-  num::TryFromIntError t;
-  EXPECT_EQ(format_with(&num::error::display_try_from_int_error, t, {}),
+  ::num::TryFromIntError t;
+  EXPECT_EQ(format_with(&::num::error::display_try_from_int_error, t, {}),
             "out of range integral type conversion attempted");
-  EXPECT_EQ(format_with(&num::error::debug_try_from_int_error, t, {}), "TryFromIntError(())");
+  EXPECT_EQ(format_with(&::num::error::debug_try_from_int_error, t, {}), "TryFromIntError(())");
 }
 
 TEST(IntegerParse, RadixOutsideTheRangePanics) {
