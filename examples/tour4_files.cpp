@@ -36,7 +36,8 @@ static i32 program() {
   Vec<String> names;
   for (auto dir = fs::read_dir(notes).expect("listing"); auto entry = dir.next();) {
     fs::DirEntry& e = entry->expect("an entry");
-    names.push(format<"{}{}">(e.file_name(), e.file_type().expect("its type").is_dir() ? "/"_s : ""_s));
+    bool is_dir = e.file_type().expect("the entry's type").is_dir();
+    names.push(format<"{}{}">(e.file_name(), is_dir ? "/"_s : ""_s));
   }
   alloc::slice::sort_by(names.as_mut_slice(), [](const String& a, const String& b) {
     Str x = a.as_str(), y = b.as_str();

@@ -10,19 +10,20 @@
 using namespace quon;
 using quon::std::ffi::os_str::OsStr;
 using quon::std::process::Command, quon::std::process::Stdio;
+// An exit status has no formatting trait of its own yet: it is given with its function.
+using quon::core::fmt::format_args::arg, quon::std::process::display_exit_status;
 
 static OsStr os(Str s) { return OsStr::from_str(s); }
 static String text(Vec<u8> bytes) { return String::from_utf8_lossy_owned(::std::move(bytes)); }
 
 static i32 program() {
   Command sh(os("sh"_s));
-  sh.arg(os("-c"_s)).arg(os("echo \"hello from $0\"; echo 'something went wrong' >&2; exit 3"_s));
-  sh.arg(os("the child"_s));
+  sh.arg(os("-c"_s)).arg(os("echo \"hello from $0\"; echo 'something went wrong' >&2; exit 3"_s))
+      .arg(os("the child"_s));
   auto out = sh.output().expect("running sh");
   print<"stdout: {}">(text(::std::move(out.stdout_)));
   print<"stderr: {}">(text(::std::move(out.stderr_)));
-  println<"status: {}, code {:?}">(core::fmt::format_args::arg(&out.status,
-                                   &quon::std::process::display_exit_status), out.status.code());
+  println<"status: {}, code {:?}">(arg(&out.status, display_exit_status), out.status.code());
 
   Command sort(os("sort"_s));
   sort.env(os("LC_ALL"_s), os("C"_s)).stdin(Stdio::piped()).stdout(Stdio::piped());
@@ -31,8 +32,8 @@ static i32 program() {
   quon::std::io::write::write_all(*child.stdin_, Slice<const u8>{lines.bytes(), lines.len})
       .expect("feeding sort");
   auto sorted = ::std::move(child).wait_with_output().expect("waiting for sort");
-  print<"sorted ({}):\n{}">(core::fmt::format_args::arg(&sorted.status,
-                            &quon::std::process::display_exit_status), text(::std::move(sorted.stdout_)));
+  print<"sorted ({}):\n{}">(arg(&sorted.status, display_exit_status),
+                            text(::std::move(sorted.stdout_)));
   return 0;
 }
 

@@ -15,7 +15,8 @@
 
 using namespace quon;
 using quon::std::os::unix::net::UnixListener, quon::std::os::unix::net::UnixStream;
-using quon::std::os::unix::net::ancillary::SocketAncillary, quon::std::path::Path, quon::std::path::PathBuf;
+using quon::std::os::unix::net::ancillary::SocketAncillary;
+using quon::std::path::Path, quon::std::path::PathBuf;
 using quon::std::sys::fd::unix::FileDesc, quon::std::sys::fd::unix::IoSlice;
 using quon::std::sys::fd::unix::IoSliceMut;
 namespace fs = quon::std::fs;
@@ -36,7 +37,7 @@ static i32 program() {
     u8 space[64], tag = 'F';
     SocketAncillary fds = SocketAncillary::new_(Slice<u8>{space, sizeof space});
     i32 raw = file.as_raw_fd();
-    fds.add_fds(Slice<const i32>{&raw, 1});
+    if (!fds.add_fds(Slice<const i32>{&raw, 1})) return;  // 64 bytes hold one easily
     IoSlice part = IoSlice::of(Slice<const u8>{&tag, 1});
     client.send_vectored_with_ancillary(Slice<IoSlice>{&part, 1}, fds).expect("sending");
   });
@@ -54,8 +55,8 @@ static i32 program() {
       FileDesc file = FileDesc::from_raw_fd(*fd);  // ours now; closed when it goes
       Vec<u8> contents;
       quon::std::io::read::read_to_end(file, contents).expect("reading through it");
-      print<"got '{}' with a descriptor; it reads: {}">(char32_t(tag),
-                                                        String::from_utf8_lossy_owned(::std::move(contents)));
+      String text = String::from_utf8_lossy_owned(::std::move(contents));
+      print<"got '{}' with a descriptor; it reads: {}">(char32_t(tag), text);
     }
   }
   println<"the file's name is gone: {}">(!secret.exists());

@@ -7,15 +7,15 @@
 
 using namespace quon;
 namespace env = quon::std::env;
-using quon::std::ffi::os_str::OsStr;
+using quon::std::ffi::os_str::OsStr, quon::std::path::Path;
 
 static OsStr os(Str s) { return OsStr::from_str(s); }
 
 static i32 program(env::Args args) {
-  (void)args.next();  // the program's own path
-  println<"{} arguments after the program's name">(args.len());
+  String self = args.next().expect("the program's own path");
+  auto name = Path::new_(self.as_str()).file_name().expect("a file name");
+  println<"{} got {} arguments">(name, args.len());
   for (usize i = 1; auto a = args.next(); ++i) println<"  {}: {:?}">(i, *a);
-  println<"running {:?}">(env::current_exe().expect("the executable").file_name());
 
   String greeting = env::var(os("TOUR_GREETING"_s)).unwrap_or(String::from("Hello"_s));
   println<"{}, tour!">(greeting);

@@ -19,7 +19,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d -p /tmp tour.XXXXXX)  # short: Unix socket paths have a 108-byte limit
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/scratch"
-fail=0
+fail=0 skipped=0
 bad() { echo "FAIL: $*"; fail=1; }
 
 block() {
@@ -59,13 +59,25 @@ for name in "${programs[@]}"; do
     bad "README has no block '<!-- tour: $name -->'"
     continue
   fi
+  # A backtrace names files and lines only from the program's debug information.
+  if grep -q '^stack backtrace:' "$tmp/want" &&
+     ! readelf -S "$build/examples/$name" 2>/dev/null | grep -q '\.debug_line'; then
+    echo "SKIP $name: built without debug information (build type $(
+      sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")), so its backtrace has no lines"
+    skipped=$((skipped + 1))
+    continue
+  fi
   # From the repository's top, as the README runs it: a backtrace names the source files
   # relative to the current folder.
-  (cd "$root" && env -u QUON_BACKTRACE -u QUON_LIB_BACKTRACE -u TOUR_GREETING -u TOUR_MISSING -u TOUR_PATH \
-    TMPDIR="$tmp/scratch" QUON_BUILD_DIR="$build" \
-    bash scripts/demo.sh --no-build "$name") >"$tmp/raw" 2>&1
+  (cd "$root" &&
+    env -u QUON_BACKTRACE -u QUON_LIB_BACKTRACE -u TOUR_GREETING -u TOUR_MISSING -u TOUR_PATH \
+      TMPDIR="$tmp/scratch" QUON_BUILD_DIR="$build" \
+      bash scripts/demo.sh --no-build "$name") >"$tmp/raw" 2>&1
   mask <"$tmp/raw" >"$tmp/got"
-  diff -u "$tmp/want" "$tmp/got" >"$tmp/diff" || bad "$name prints other than the README shows (- README, + actual):"$'\n'"$(cat "$tmp/diff")"
+  if ! diff -u "$tmp/want" "$tmp/got" >"$tmp/diff"; then
+    bad "$name prints other than the README shows (- README, + actual):"
+    cat "$tmp/diff"
+  fi
 done
 # A block for a program that does not exist is a tour step nobody runs.
 while read -r name; do
@@ -74,5 +86,6 @@ done < <(sed -nE 's/^<!-- tour: ([a-z0-9_]+) -->$/\1/p' "$readme")
 left=$(ls -A "$tmp/scratch")
 [[ -z "$left" ]] || bad "the tour left files in its temporary folder: $left"
 
-[[ $fail -eq 0 ]] && echo "the tour's ${#programs[@]} programs print what the README shows"
+[[ $fail -eq 0 ]] &&
+  echo "the tour's programs print what the README shows ($((${#programs[@]} - skipped)) compared, $skipped skipped)"
 exit $fail
