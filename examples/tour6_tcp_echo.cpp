@@ -23,10 +23,12 @@ static i32 program() {
     auto [stream, peer] = listener.accept().expect("accepting");
     println<"server: connection from {}">(peer);
     u8 buf[256];
-    usize echoed = 0;
-    for (usize n; (n = stream.read(Slice<u8>{buf, sizeof buf}).expect("receiving")) != 0;)
-      echoed += n, io::write::write_all(stream, Slice<const u8>{buf, n}).expect("echoing");
-    return echoed;
+    for (usize echoed = 0;;) {
+      usize n = stream.read(Slice<u8>{buf, sizeof buf}).expect("receiving");
+      if (n == 0) return echoed;  // the client has closed its sending side
+      io::write::write_all(stream, Slice<const u8>{buf, n}).expect("echoing");
+      echoed += n;
+    }
   });
 
   TcpStream client = TcpStream::connect(address).expect("connecting");
