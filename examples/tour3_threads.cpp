@@ -41,7 +41,7 @@ static i32 program() {
       s.spawn([&] {
         auto take = [&]() -> Option<u32> {
           auto q = queue.lock();
-          ready.wait_while(q, [](Queue& q) { return q.jobs.is_empty() && !q.closed; });
+          ready.wait_while(q, [](Queue& now) { return now.jobs.is_empty() && !now.closed; });
           return q->jobs.pop();  // none once the queue is closed and empty
         };
         for (Option<u32> job = take(); job; job = take()) {
