@@ -14,10 +14,10 @@
 # - ThreadExit.GuardKeyZeroIsReplacedAndFreedAgain checks the thread-local key numbers
 #   the process is handed; under the sanitizer runtime the key 0 the library gives back is
 #   not the next one handed out (it reads "next 2", not "next 0");
-# - install.package_builds_outside_programs (and its clang 14 twin), debug.gdb_printers and
-#   examples.newcomer_programs build programs outside the tree with plain flags against the
-#   installed (here instrumented) object, which then refuses to start without the sanitizer
-#   runtime loaded first;
+# - install.package_builds_outside_programs (and its clang 14 twin), debug.gdb_printers
+#   and examples.newcomer_programs build programs outside the tree with plain flags
+#   against the installed (here instrumented) object, which then refuses to start without
+#   the sanitizer runtime loaded first;
 # - Spawn.ThousandThreadsLeaveNoMappingsOrDescriptorsBehind counts the process's mappings
 #   before and after 1,000 threads; the sanitizer runtime maps regions of its own for the
 #   threads it has seen (their allocator caches and records) and keeps them.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the unit tests and the process tests under valgrind's memcheck: no errors and no
-# definite leaks, in the test binaries and in every program the process tests start.
+# Runs the unit tests, the process tests and the demo (scripts/demo.sh: the example and
+# tour programs) under valgrind's memcheck: no errors and no definite leaks, in the test
+# binaries, in every program the process tests start and in every example program.
 # Uses the normal build (build/ or $QUON_BUILD_DIR); logs go to <build>/valgrind/.
 #
 #   scripts/valgrind.sh [gtest filter]
@@ -61,6 +62,10 @@ echo "valgrind: unit tests"
 echo "valgrind: process tests (and the programs they start)"
 "${memcheck[@]}" "$build/tests/quon_process_tests" --gtest_brief=1 \
   --gtest_filter="$filter:-RtStartup.DescriptorLimitBelowThreeFallsBackToProbing:RtStartup.ClosedStandardDescriptorsAreReopenedOnDevNull:StackOverflow.*:Spawn.StackSizesAsPassedToTheCLibrary:Spawn.KernelSeesTheNameCutTo15Bytes:FsProcess.NoDescriptorSurvivesExec:Command.MissingProgramIsENOENTAndLeavesNoChild:Command.ChildSeesOnlyTheStandardDescriptors" \
+  || status=1
+
+echo "valgrind: the demo's programs"
+QUON_DEMO_RUNNER="${memcheck[*]}" bash "$root/scripts/demo.sh" --no-build >"$logs/demo.out" 2>&1 \
   || status=1
 
 # A process that ends by a signal (an abort by design, mostly) frees nothing, so only its

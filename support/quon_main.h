@@ -39,12 +39,14 @@ int quon_main(int argc, char** argv, F& f, u8 sigpipe) {
         } run{static_cast<F*>(self), 0};
         std::sys::backtrace::__quon_begin_short_backtrace(
             [](void* r) {
-              Run* run = static_cast<Run*>(r);
-              F& program = *run->f;
-              if constexpr (::std::is_invocable_v<F&, std::env::Args>) run->code = i32(program(std::env::args()));
+              Run& run = *static_cast<Run*>(r);
+              F& program = *run.f;
+              if constexpr (::std::is_invocable_v<F&, std::env::Args>)
+                run.code = i32(program(std::env::args()));
               else if constexpr (::std::is_invocable_v<F&, std::env::ArgsOs>)
-                run->code = i32(program(std::env::args_os()));
-              else run->code = i32(program());
+                run.code = i32(program(std::env::args_os()));
+              else
+                run.code = i32(program());
             },
             &run);
         return run.code;

@@ -205,13 +205,13 @@ class [[nodiscard]] Result : private detail::Storage<T, E> {
   }
 
  private:
-  [[noreturn]] void fail(Str message, panic::Caller caller) const {
-    detail::unwrap_failed_at(message, fmt::traits::debug_ref(error_), caller);
-  }
-
   using Base::error_;
   using Base::ok_;
   using Base::value_;
+
+  [[noreturn]] void fail(Str message, panic::Caller caller) const {
+    detail::unwrap_failed_at(message, fmt::traits::debug_ref(error_), caller);
+  }
 };
 
 }  // namespace quon::core::result
