@@ -14,6 +14,8 @@
 //   for (const BacktraceFrame& f : bt.frames()) ...
 #pragma once
 
+#include "core/fmt/traits.h"
+
 #include <atomic>
 
 #include "alloc/boxed.h"
@@ -97,3 +99,9 @@ QUON_EXPORT core::fmt::Result debug_backtrace_symbol(const void* s /* BacktraceS
                                                      core::fmt::Formatter* f);
 
 }  // namespace quon::std::backtrace
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Display, quon::std::backtrace::Backtrace, &quon::std::backtrace::display_backtrace)
+QUON_FORMAT_TRAIT(Debug, quon::std::backtrace::Backtrace, &quon::std::backtrace::debug_backtrace)
+QUON_FORMAT_TRAIT(Debug, quon::std::backtrace::BacktraceFrame, &quon::std::backtrace::debug_backtrace_frame)
+QUON_FORMAT_TRAIT(Debug, quon::std::backtrace::BacktraceSymbol, &quon::std::backtrace::debug_backtrace_symbol)

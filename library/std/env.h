@@ -232,3 +232,12 @@ core::result::Result<OsString, JoinPathsError> join_paths(const Range& segments)
 // The formatting traits of these types (core/fmt/traits.h).
 QUON_FORMAT_TRAIT(Display, quon::std::env::VarError, &quon::std::env::display_var_error)
 QUON_FORMAT_TRAIT(Debug, quon::std::env::VarError, &quon::std::env::debug_var_error)
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Debug, quon::std::env::ArgsOs, &quon::std::env::debug_args_os)
+QUON_FORMAT_TRAIT(Debug, quon::std::env::Args, &quon::std::env::debug_args)
+QUON_FORMAT_TRAIT(Debug, quon::std::env::VarsOs, &quon::std::env::debug_vars_os)
+QUON_FORMAT_TRAIT(Debug, quon::std::env::Vars, &quon::std::env::debug_vars)
+QUON_FORMAT_TRAIT(Debug, quon::std::env::SplitPaths, &quon::std::env::debug_split_paths)
+QUON_FORMAT_TRAIT(Display, quon::std::env::JoinPathsError, &quon::std::env::display_join_paths_error)
+QUON_FORMAT_TRAIT(Debug, quon::std::env::JoinPathsError, &quon::std::env::debug_join_paths_error)

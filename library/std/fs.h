@@ -16,6 +16,8 @@
 //   io::Result<Unit> gone = fs::remove_dir_all(Path::new_("build"_s));
 #pragma once
 
+#include "core/fmt/traits.h"
+
 #include "alloc/string.h"
 #include "alloc/vec.h"
 #include "core/export.h"
@@ -336,3 +338,15 @@ QUON_EXPORT core::fmt::Result display_try_lock_error(const void* e /* TryLockErr
 QUON_EXPORT core::fmt::Result debug_try_lock_error(const void* e /* TryLockError* */, core::fmt::Formatter* f);
 
 }  // namespace quon::std::fs
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Debug, quon::std::fs::Permissions, &quon::std::fs::debug_permissions)
+QUON_FORMAT_TRAIT(Debug, quon::std::fs::FileType, &quon::std::fs::debug_file_type)
+QUON_FORMAT_TRAIT(Debug, quon::std::fs::Metadata, &quon::std::fs::debug_metadata)
+QUON_FORMAT_TRAIT(Debug, quon::std::fs::File, &quon::std::fs::debug_file)
+QUON_FORMAT_TRAIT(Debug, quon::std::fs::OpenOptions, &quon::std::fs::debug_open_options)
+QUON_FORMAT_TRAIT(Debug, quon::std::fs::ReadDir, &quon::std::fs::debug_read_dir)
+QUON_FORMAT_TRAIT(Debug, quon::std::fs::DirEntry, &quon::std::fs::debug_dir_entry)
+QUON_FORMAT_TRAIT(Debug, quon::std::fs::DirBuilder, &quon::std::fs::debug_dir_builder)
+QUON_FORMAT_TRAIT(Display, quon::std::fs::TryLockError, &quon::std::fs::display_try_lock_error)
+QUON_FORMAT_TRAIT(Debug, quon::std::fs::TryLockError, &quon::std::fs::debug_try_lock_error)

@@ -16,6 +16,8 @@
 //   io::Result<Output> out = c.output();   // out.value().status.success()
 #pragma once
 
+#include "core/fmt/traits.h"
+
 #include <utility>
 
 #include "alloc/vec.h"
@@ -342,3 +344,19 @@ void make_panics_abort();
 }  // namespace quon::std::process
 
 extern "C" [[noreturn]] QUON_EXPORT void __quon_abort();
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Debug, quon::std::process::ExitCode, &quon::std::process::debug_exit_code)
+QUON_FORMAT_TRAIT(Debug, quon::std::process::Stdio, &quon::std::process::debug_stdio)
+QUON_FORMAT_TRAIT(Display, quon::std::process::ExitStatus, &quon::std::process::display_exit_status)
+QUON_FORMAT_TRAIT(Debug, quon::std::process::ExitStatus, &quon::std::process::debug_exit_status)
+QUON_FORMAT_TRAIT(Display, quon::std::process::ExitStatusError, &quon::std::process::display_exit_status_error)
+QUON_FORMAT_TRAIT(Debug, quon::std::process::ExitStatusError, &quon::std::process::debug_exit_status_error)
+QUON_FORMAT_TRAIT(Debug, quon::std::process::Output, &quon::std::process::debug_output)
+QUON_FORMAT_TRAIT(Debug, quon::std::process::Child, &quon::std::process::debug_child)
+QUON_FORMAT_TRAIT(Debug, quon::std::process::CommandArgs, &quon::std::process::debug_command_args)
+QUON_FORMAT_TRAIT(Debug, quon::std::process::CommandEnvs, &quon::std::process::debug_command_envs)
+QUON_FORMAT_TRAIT(Debug, quon::std::process::Command, &quon::std::process::debug_command)
+QUON_FORMAT_TRAIT(Debug, quon::std::process::ChildStdin, &quon::std::process::debug_child_stdin)
+QUON_FORMAT_TRAIT(Debug, quon::std::process::ChildStdout, &quon::std::process::debug_child_stdout)
+QUON_FORMAT_TRAIT(Debug, quon::std::process::ChildStderr, &quon::std::process::debug_child_stderr)

@@ -12,6 +12,8 @@
 //   auto peer = l.value().accept();           // .value().stream, .value().addr
 #pragma once
 
+#include "core/fmt/traits.h"
+
 #include "core/export.h"
 #include "core/fmt/formatter.h"
 #include "core/io/borrowed_buf.h"
@@ -155,3 +157,7 @@ namespace quon::std::net {
 using tcp::TcpListener;
 using tcp::TcpStream;
 }  // namespace quon::std::net
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Debug, quon::std::net::tcp::TcpStream, &quon::std::net::tcp::debug_tcp_stream)
+QUON_FORMAT_TRAIT(Debug, quon::std::net::tcp::TcpListener, &quon::std::net::tcp::debug_tcp_listener)

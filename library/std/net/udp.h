@@ -7,6 +7,8 @@
 //   auto got = u.value().recv_from(buf);      // .value().count, .value().addr
 #pragma once
 
+#include "core/fmt/traits.h"
+
 #include "core/export.h"
 #include "core/fmt/formatter.h"
 #include "core/net/ip_addr.h"
@@ -93,3 +95,6 @@ QUON_EXPORT core::fmt::Result debug_udp_socket(const void* s /* UdpSocket* */, c
 namespace quon::std::net {
 using udp::UdpSocket;
 }  // namespace quon::std::net
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Debug, quon::std::net::udp::UdpSocket, &quon::std::net::udp::debug_udp_socket)

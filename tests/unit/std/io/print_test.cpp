@@ -11,7 +11,11 @@
 #include "core/time.h"
 #include "std/ffi/os_str.h"
 #include "std/io/error.h"
+#include "std/env.h"
+#include "std/fs.h"
+#include "std/os/unix/process.h"
 #include "std/path.h"
+#include "std/process.h"
 
 using namespace quon;
 namespace io = quon::std::io;
@@ -93,4 +97,22 @@ TEST(Print, OneLineFormsWriteOneRecord) {
   // Computed temporaries live through the call, whatever their size.
   EXPECT_EQ(str_of(format<"{}-{}">(String::from("tmp"_s), U128{3, 0})), "tmp-3");
   EXPECT_EQ(str_of(format<"plain">()), "plain");
+}
+
+// The types that landed beside the typed path map to their formatting functions too.
+TEST(TypedArgs, ProcessFileAndEnvironmentTypes) {
+  auto status = quon::std::os::unix::process::from_raw(0x0009);
+  auto exited = quon::std::os::unix::process::from_raw(0x0100);
+  quon::std::fs::OpenOptions opts;
+  quon::std::env::SplitPaths split = quon::std::env::split_paths(OsStr::from_str("a:b"_s));
+  struct Row {
+    String got;
+    const char* want;
+  } rows[] = {
+      {format<"{} | {}">(status, exited), "signal: 9 (SIGKILL) | exit status: 1"},
+      {format<"{:?}">(exited), "ExitStatus(unix_wait_status(256))"},
+      {format<"{:?}">(split), "SplitPaths { .. }"},
+  };
+  for (usize i = 0; i < ::std::size(rows); ++i) EXPECT_EQ(str_of(rows[i].got), rows[i].want) << i;
+  EXPECT_FALSE(str_of(format<"{:?}">(opts)).empty());
 }

@@ -13,6 +13,8 @@
 //   if (a.value().as_pathname().is_some()) ...;  // "/run/app.sock"
 #pragma once
 
+#include "core/fmt/traits.h"
+
 #include <cstddef>
 #include <type_traits>
 
@@ -74,3 +76,6 @@ QUON_EXPORT io::Result<SocketAddr> sockaddr_un(path::Path path);
 QUON_EXPORT core::fmt::Result debug_socket_addr(const void* a /* SocketAddr* */, core::fmt::Formatter* f);
 
 }  // namespace quon::std::os::unix::net::addr
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Debug, quon::std::os::unix::net::addr::SocketAddr, &quon::std::os::unix::net::addr::debug_socket_addr)

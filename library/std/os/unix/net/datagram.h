@@ -8,6 +8,8 @@
 //   auto got = d.value().recv_from(buf);     // .value().count, .value().addr
 #pragma once
 
+#include "core/fmt/traits.h"
+
 #include "core/export.h"
 #include "core/fmt/formatter.h"
 #include "core/option.h"
@@ -96,3 +98,6 @@ QUON_EXPORT core::fmt::Result debug_unix_datagram(const void* d /* UnixDatagram*
 namespace quon::std::os::unix::net {
 using datagram::UnixDatagram;
 }  // namespace quon::std::os::unix::net
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Debug, quon::std::os::unix::net::datagram::UnixDatagram, &quon::std::os::unix::net::datagram::debug_unix_datagram)

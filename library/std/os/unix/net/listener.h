@@ -8,6 +8,8 @@
 //   for (auto in = l.value().incoming();;) { auto s = in.next(); ... }
 #pragma once
 
+#include "core/fmt/traits.h"
+
 #include "core/export.h"
 #include "core/fmt/formatter.h"
 #include "core/option.h"
@@ -86,3 +88,6 @@ QUON_EXPORT core::fmt::Result debug_unix_listener(const void* l /* UnixListener*
 namespace quon::std::os::unix::net {
 using listener::UnixListener;
 }  // namespace quon::std::os::unix::net
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Debug, quon::std::os::unix::net::listener::UnixListener, &quon::std::os::unix::net::listener::debug_unix_listener)

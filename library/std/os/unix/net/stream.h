@@ -8,6 +8,8 @@
 //   auto who = s.value().peer_cred();         // uid, gid, pid of the other end
 #pragma once
 
+#include "core/fmt/traits.h"
+
 #include "core/export.h"
 #include "core/fmt/formatter.h"
 #include "core/io/borrowed_buf.h"
@@ -92,3 +94,6 @@ QUON_EXPORT core::fmt::Result debug_unix_stream(const void* s /* UnixStream* */,
 namespace quon::std::os::unix::net {
 using stream::UnixStream;
 }  // namespace quon::std::os::unix::net
+
+// The formatting traits of these types (core/fmt/traits.h).
+QUON_FORMAT_TRAIT(Debug, quon::std::os::unix::net::stream::UnixStream, &quon::std::os::unix::net::stream::debug_unix_stream)
