@@ -99,22 +99,15 @@ inline bool short_may_escape(const u8* p, usize len) {
 
 // Non-ASCII characters already found to stand for themselves, by their low six bits, so
 // that a text in one script asks the property tables once per distinct character rather
-// than once per character. Filled on the first non-ASCII character of a call (zero is
-// never a key: only characters above ASCII are remembered).
+// than once per character (zero is never a key: only characters above ASCII are kept).
 class LiteralMemo {
  public:
-  bool contains(u32 c) {
-    if (!ready_) {
-      __builtin_memset(slots_, 0, sizeof slots_);
-      ready_ = true;
-    }
-    return slots_[c & 63] == c;
-  }
+  LiteralMemo() { __builtin_memset(slots_, 0, sizeof slots_); }
+  bool contains(u32 c) const { return slots_[c & 63] == c; }
   void remember(u32 c) { slots_[c & 63] = c; }
 
  private:
   u32 slots_[64];
-  bool ready_ = false;
 };
 
 Result write_run(Formatter* f, const u8* from, const u8* to) {
