@@ -159,8 +159,11 @@ def write_chart(path, rows, header):
         y = top + i * row_h
         status = "none" if goal is None else ("met" if goal.met(value) else "missed")
         label = "%s: %s" % (bench, what) if bench else what
-        out.append('<text x="%d" y="%d" text-anchor="end">%s</text>'
-                   % (label_w - 6, y + row_h - 4, escape(label)))
+        # About 70 characters fit left of the plot; longer labels keep their end, which
+        # tells the rows apart, and show in full as a tooltip.
+        short = label if len(label) <= 70 else "…" + label[-69:]
+        out.append('<text x="%d" y="%d" text-anchor="end"><title>%s</title>%s</text>'
+                   % (label_w - 6, y + row_h - 4, escape(label), escape(short)))
         w = max(x(value) - label_w, 1.0)
         out.append('<rect class="bar %s" x="%d" y="%d" width="%.1f" height="%d" fill="%s">'
                    '<title>%s: %.3f</title></rect>'
