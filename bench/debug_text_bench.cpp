@@ -1,8 +1,10 @@
 // Debug of text beside Display of the same text, both through core::fmt::write with a
 // record built as compiled code builds it ("{:?}" against "{}"), into a buffer sink. The
 // texts: short words (the usual Debug field), 4 KiB of ASCII prose and of mixed-script
-// prose, all without a character that needs an escape, and 4 KiB of escape-heavy text
-// (quotes, tabs, newlines, controls, combining marks). Display is the peer: it copies the
+// prose, all without a character that needs an escape, 4 KiB of escape-heavy text
+// (quotes, tabs, newlines, controls, combining marks), and 4 KiB of words in six scripts
+// (Latin, Greek, Cyrillic, CJK, Hangul, emoji) where few characters repeat, so most of
+// them are looked up in the printable tables. Display is the peer: it copies the
 // text once, so the ratio is the cost of looking for escapes. After the runs it prints
 // "ratio debug/display <case>: <Debug time / Display time>".
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/char/methods.h"
 #include "core/fmt/format_args.h"
 #include "core/fmt/formatter.h"
 #include "core/fmt/write.h"
@@ -39,7 +42,7 @@ struct BufSink {
   }
 };
 
-enum Case { SHORT, ASCII, MIXED, ESCAPES };
+enum Case { SHORT, ASCII, MIXED, ESCAPES, MANY };
 
 std::vector<std::string> make_texts(Case c) {
   const char* ascii[] = {"the ", "quick ", "brown ", "fox ", "jumps ", "over ", "lazy ", "dog. "};
@@ -51,6 +54,23 @@ std::vector<std::string> make_texts(Case c) {
   const char** words = c == MIXED ? mixed : c == ESCAPES ? escapes : ascii;
   std::mt19937 rng(3);
   std::vector<std::string> texts;
+  if (c == MANY) {
+    // Words of letters drawn from six scripts' blocks, so that few characters repeat.
+    const u32 blocks[][2] = {{0xC0, 0x100}, {0x3B1, 0x3CA}, {0x430, 0x450},
+                             {0x4E00, 0xA000}, {0xAC00, 0xD7A4}, {0x1F600, 0x1F650}};
+    std::string s;
+    while (s.size() < 4096) {
+      const u32* b = blocks[rng() % 6];
+      for (int n = 2 + rng() % 4; n > 0; --n) {
+        u32 ch = b[0] + rng() % (b[1] - b[0]);
+        u8 buf[4];
+        s.append(reinterpret_cast<char*>(buf), quon::core::char_::methods::encode_utf8_raw_unchecked(ch, buf));
+      }
+      s += ' ';
+    }
+    texts.push_back(s);
+    return texts;
+  }
   if (c == SHORT) {
     for (int i = 0; i < 256; ++i) {
       std::string w = words[rng() % 8];
@@ -95,16 +115,17 @@ void BM_text(benchmark::State& state) {
 
 void BM_debug(benchmark::State& s) { BM_text<true>(s); }
 void BM_display(benchmark::State& s) { BM_text<false>(s); }
-BENCHMARK(BM_debug)->DenseRange(SHORT, ESCAPES);
-BENCHMARK(BM_display)->DenseRange(SHORT, ESCAPES);
+BENCHMARK(BM_debug)->DenseRange(SHORT, MANY);
+BENCHMARK(BM_display)->DenseRange(SHORT, MANY);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   quon_bench::RatioReporter rep;
   if (!quon_bench::run(&argc, argv, rep)) return 1;
-  const char* names[] = {"short words", "ascii 4KiB", "mixed-script 4KiB", "escape-heavy 4KiB"};
-  for (int c = SHORT; c <= ESCAPES; ++c)
+  const char* names[] = {"short words", "ascii 4KiB", "mixed-script 4KiB", "escape-heavy 4KiB",
+                         "six scripts, few repeats 4KiB"};
+  for (int c = SHORT; c <= MANY; ++c)
     rep.ratio_line(std::string("debug/display ") + names[c], "BM_debug/" + std::to_string(c),
                    "BM_display/" + std::to_string(c));
   return 0;

@@ -265,7 +265,7 @@ const Pair PAIRS[] = {
     {"fwrite", "bufwriter 64-byte writes", "quon_bufwriter_64", "fwrite_64"},
     {"getline", "read_line over a 16 MiB file", "quon_read_line", "getline"},
     {"read_loop", "read_to_end 64 MiB file", "quon_read_to_end_file/iterations:10", "read_loop_file/iterations:10"},
-    {"read_loop", "read_to_end 64 MiB pipe", "quon_read_to_end_pipe/iterations:10", "read_loop_pipe/iterations:10"},
+    {"read_loop", "read_to_end 64 MiB pipe", "quon_read_to_end_pipe/iterations:10/repeats:9", "read_loop_pipe/iterations:10/repeats:9"},
     {"copy_file_range", "copy 256 MiB file to file", "quon_copy_file/iterations:3", "copy_file_range_file/iterations:3"},
     {"rw_loop_128k", "copy 256 MiB file to file", "quon_copy_file/iterations:3", "rw_loop_file/iterations:3"},
     {"sendfile", "copy 256 MiB file to pipe", "quon_copy_pipe/iterations:3", "sendfile_pipe/iterations:3"},
@@ -288,16 +288,26 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("getline", BM_getline);
   benchmark::RegisterBenchmark("quon_read_to_end_file", BM_quon_read_to_end_file)->Iterations(10);
   benchmark::RegisterBenchmark("read_loop_file", BM_read_loop_file)->Iterations(10);
-  benchmark::RegisterBenchmark("quon_read_to_end_pipe", BM_quon_read_to_end_pipe)->Iterations(10);
-  benchmark::RegisterBenchmark("read_loop_pipe", BM_read_loop_pipe)->Iterations(10);
+  // A pipe's throughput follows how the two threads are scheduled, so on a busy machine
+  // the pair drifts apart when all runs of one side come first: both repeat, their
+  // repetitions interleaved (below), and the medians are compared.
+  benchmark::RegisterBenchmark("quon_read_to_end_pipe", BM_quon_read_to_end_pipe)->Iterations(10)->Repetitions(9);
+  benchmark::RegisterBenchmark("read_loop_pipe", BM_read_loop_pipe)->Iterations(10)->Repetitions(9);
   benchmark::RegisterBenchmark("quon_copy_file", BM_quon_copy_file)->Iterations(3);
   benchmark::RegisterBenchmark("copy_file_range_file", BM_copy_file_range_file)->Iterations(3);
   benchmark::RegisterBenchmark("rw_loop_file", BM_rw_loop_file)->Iterations(3);
   benchmark::RegisterBenchmark("quon_copy_pipe", BM_quon_copy_pipe)->Iterations(3);
   benchmark::RegisterBenchmark("sendfile_pipe", BM_sendfile_pipe)->Iterations(3);
   benchmark::RegisterBenchmark("rw_loop_pipe", BM_rw_loop_pipe)->Iterations(3);
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  bool chosen = false;
+  for (char* a : args) chosen |= strncmp(a, interleave, strlen("--benchmark_enable_random_interleaving")) == 0;
+  if (!chosen) args.insert(args.begin() + 1, interleave);
+  int n = int(args.size());
+  args.push_back(nullptr);
   quon_bench::RatioReporter rep;
-  bool ran = quon_bench::run(&argc, argv, rep);
+  bool ran = quon_bench::run(&n, args.data(), rep);
   for (const char* f : {"lines", "big", "huge", "huge_out"}) unlink(path(f).c_str());
   if (!ran) return 1;
   for (const Pair& p : PAIRS) rep.ratio(p.peer, p.name, p.quon, p.theirs);

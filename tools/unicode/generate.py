@@ -308,7 +308,8 @@ def printable_plane(nonprintable, plane):
         probes.update(p for p in (b - 1, b, e - 1, e) if 0 <= p <= 0xFFFF)
     for code in sorted(probes):
         assert check_plane(code, uppers, lowers, normal) == (code not in local), hex(base + code)
-    return [tuple(u) for u in uppers], lowers, normal
+    singles, runs = printable_index(uppers, lowers, normal, local)
+    return [tuple(u) for u in uppers], lowers, normal, singles, runs
 
 
 def check_plane(code, uppers, lowers, normal):
@@ -322,6 +323,64 @@ def check_plane(code, uppers, lowers, normal):
             break
         start = end
     x, printable, i = code, True, 0
+    while i < len(normal):
+        v = normal[i]
+        i += 1
+        if v & 0x80:
+            v = ((v & 0x7F) << 8) | normal[i]
+            i += 1
+        x -= v
+        if x < 0:
+            break
+        printable = not printable
+    return printable
+
+
+def printable_index(uppers, lowers, normal, local):
+    """Where the plane check starts for each high byte, so it reads only that block's part
+    of the tables: (singleton index, the lowers' start | count << 8) and (normal index,
+    the start of the run there | 0x8000 when that run is non-printable | (block start -
+    run start) << 16). The walk from such an entry gives exactly the full walk's answer;
+    every code point of the plane is checked here.
+    """
+    singles, start, k = [0] * 256, 0, 0
+    for upper, count in uppers:
+        assert start < 0x100 and count < 0x100
+        singles[upper] = start | count << 8
+        start += count
+    # The state of the normal walk before each run: (byte index, code points consumed, flag).
+    states, i, consumed, flag = [], 0, 0, True
+    while i < len(normal):
+        v = normal[i]
+        j = i + 1
+        if v & 0x80:
+            v = ((v & 0x7F) << 8) | normal[j]
+            j += 1
+        states.append((i, consumed, flag, v))
+        consumed += v
+        flag = not flag
+        i = j
+    end_state = (len(normal), consumed, flag)
+    runs = []
+    for hi in range(256):
+        code = hi << 8
+        while k < len(states) and states[k][1] + states[k][3] <= code:
+            k += 1
+        i, before, f = states[k][:3] if k < len(states) else end_state
+        assert i < 0x400 and code - before < 0x10000
+        runs.append(i | (0 if f else 0x8000) | (code - before) << 16)
+    for code in range(0x10000):
+        assert check_indexed(code, singles, lowers, runs, normal) == (code not in local), hex(code)
+    return singles, runs
+
+
+def check_indexed(code, singles, lowers, runs, normal):
+    hi, lo = code >> 8, code & 0xFF
+    start, count = singles[hi] & 0xFF, singles[hi] >> 8
+    if lo in lowers[start:start + count]:
+        return False
+    entry = runs[hi]
+    i, printable, x = entry & 0x3FF, not entry & 0x8000, lo + (entry >> 16)
     while i < len(normal):
         v = normal[i]
         i += 1
@@ -502,19 +561,26 @@ def printable_files(sets):
     c = [HEADER.format(v=v).rstrip("\n"), '#include "core/unicode/printable_generated.h"', "",
          f"namespace {ns} {{", ""]
     for plane in (0, 1):
-        uppers, lowers, normal = printable_plane(nonprintable, plane)
+        uppers, lowers, normal, singles, runs = printable_plane(nonprintable, plane)
         h += [f"inline constexpr usize SINGLETONS{plane}_UPPER_LEN = {len(uppers)};",
               f"inline constexpr usize SINGLETONS{plane}_LOWER_LEN = {len(lowers)};",
               f"inline constexpr usize NORMAL{plane}_LEN = {len(normal)};",
               f"extern const u8 SINGLETONS{plane}_UPPER[SINGLETONS{plane}_UPPER_LEN][2];",
               f"extern const u8 SINGLETONS{plane}_LOWER[SINGLETONS{plane}_LOWER_LEN];",
-              f"extern const u8 NORMAL{plane}[NORMAL{plane}_LEN];", ""]
+              f"extern const u8 NORMAL{plane}[NORMAL{plane}_LEN];",
+              "// Per high byte: where its lowers start | their count << 8; where the normal",
+              "// walk resumes | 0x8000 when that run is non-printable | (block start - run",
+              "// start) << 16.",
+              f"extern const u16 SINGLETONS{plane}_INDEX[256];",
+              f"extern const u32 NORMAL{plane}_INDEX[256];", ""]
         c += [f"constexpr u8 SINGLETONS{plane}_UPPER[][2] = {{"]
         for i in range(0, len(uppers), 8):
             c.append("  " + " ".join(f"{{{h8(a)}, {b}}}," for a, b in uppers[i:i + 8]))
         c += ["};"]
         c += cpp_array("u8", f"SINGLETONS{plane}_LOWER", lowers, 16, h8)
         c += cpp_array("u8", f"NORMAL{plane}", normal, 16, h8)
+        c += cpp_array("u16", f"SINGLETONS{plane}_INDEX", singles, 12, lambda v: f"0x{v:04X}")
+        c += cpp_array("u32", f"NORMAL{plane}_INDEX", runs, 8, h32)
         c += [f"static_assert(sizeof(SINGLETONS{plane}_UPPER) == SINGLETONS{plane}_UPPER_LEN * 2);",
               f"static_assert(sizeof(SINGLETONS{plane}_LOWER) == SINGLETONS{plane}_LOWER_LEN);",
               f"static_assert(sizeof(NORMAL{plane}) == NORMAL{plane}_LEN);", ""]

@@ -3,6 +3,10 @@
 namespace quon::core::fmt {
 
 Result default_write_char(WriteRef sink, u32 c) {
+  if (c < 0x80) {
+    char b = char(c);
+    return sink.vtable->write_str(sink.data, &b, 1);
+  }
   u8 buf[4];
   usize n = char_::methods::encode_utf8_raw_unchecked(c, buf);
   return sink.vtable->write_str(sink.data, reinterpret_cast<const char*>(buf), n);

@@ -42,6 +42,11 @@ struct SinkTable {
     if constexpr (HasWriteChar<W>) {
       return static_cast<W*>(self)->write_char(c);
     } else {
+      // ASCII (the quotes and separators the library writes) needs no encoder call.
+      if (c < 0x80) {
+        char b = char(c);
+        return static_cast<W*>(self)->write_str(Str{&b, 1});
+      }
       u8 buf[4];
       usize n = char_::methods::encode_utf8_raw_unchecked(c, buf);
       return static_cast<W*>(self)->write_str(Str{reinterpret_cast<const char*>(buf), n});

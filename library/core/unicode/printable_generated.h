@@ -15,6 +15,11 @@ inline constexpr usize NORMAL0_LEN = 441;
 extern const u8 SINGLETONS0_UPPER[SINGLETONS0_UPPER_LEN][2];
 extern const u8 SINGLETONS0_LOWER[SINGLETONS0_LOWER_LEN];
 extern const u8 NORMAL0[NORMAL0_LEN];
+// Per high byte: where its lowers start | their count << 8; where the normal
+// walk resumes | 0x8000 when that run is non-printable | (block start - run
+// start) << 16.
+extern const u16 SINGLETONS0_INDEX[256];
+extern const u32 NORMAL0_INDEX[256];
 
 inline constexpr usize SINGLETONS1_UPPER_LEN = 31;
 inline constexpr usize SINGLETONS1_LOWER_LEN = 120;
@@ -22,6 +27,11 @@ inline constexpr usize NORMAL1_LEN = 598;
 extern const u8 SINGLETONS1_UPPER[SINGLETONS1_UPPER_LEN][2];
 extern const u8 SINGLETONS1_LOWER[SINGLETONS1_LOWER_LEN];
 extern const u8 NORMAL1[NORMAL1_LEN];
+// Per high byte: where its lowers start | their count << 8; where the normal
+// walk resumes | 0x8000 when that run is non-printable | (block start - run
+// start) << 16.
+extern const u16 SINGLETONS1_INDEX[256];
+extern const u32 NORMAL1_INDEX[256];
 
 // Non-printable code points from U+20000 on: half-open ranges [begin, end).
 inline constexpr usize HIGH_NONPRINTABLE_LEN = 9;

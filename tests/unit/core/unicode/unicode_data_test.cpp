@@ -32,6 +32,21 @@ TEST(UnicodeData, SkipSearchPropertiesMatchTheExtractEverywhere) {
   }
 }
 
+// Printable: not a control, format, surrogate, private-use or unassigned code point and
+// not a separator, except the space; checked at every code point, so the per-block
+// indexes that start the run walk cannot drift from the runs.
+TEST(UnicodeData, PrintableMatchesTheExtractEverywhere) {
+  const UcdExtract& ucd = UcdExtract::get();
+  std::vector<const std::vector<bool>*> excluded;
+  for (const char* cat : {"Cc", "Cf", "Cs", "Co", "Cn", "Zl", "Zp", "Zs"}) excluded.push_back(&ucd.set(cat));
+  expect_every_code_point("printable", printable::is_printable, [&](u32 c) {
+    if (c == 0x20) return true;
+    for (const std::vector<bool>* set : excluded)
+      if ((*set)[c]) return false;
+    return true;
+  });
+}
+
 // The bitsets and the white-space map leave ASCII to the callers' fast paths.
 TEST(UnicodeData, BitsetsAndWhiteSpaceMatchTheExtractAboveAscii) {
   const UcdExtract& ucd = UcdExtract::get();
