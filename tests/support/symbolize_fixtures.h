@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,35 @@ inline u32 symbol_address(const ::std::string& file, const ::std::string& name) 
     if (n.is_some() && ::std::string(reinterpret_cast<const char*>(n->ptr), n->len) == name) return u32(s.address);
   }
   return 0;
+}
+
+// binutils' answers for a list of addresses (`addr2line -a -i -f`, raw names), inner
+// inlined level first; unknown names, files and lines read as empty or 0.
+inline ::std::vector<::std::vector<Frame>> addr2line_frames(const ::std::string& file, const ::std::vector<u32>& addrs) {
+  ::std::string cmd = "addr2line -a -i -f -e " + file;
+  for (u32 a : addrs) cmd += " " + hex(a);
+  ::std::istringstream in(run(cmd).out);
+  ::std::vector<::std::vector<Frame>> out;
+  ::std::string line;
+  while (::std::getline(in, line)) {
+    if (line.rfind("0x", 0) == 0) {
+      out.emplace_back();
+      continue;
+    }
+    ::std::string loc;
+    ::std::getline(in, loc);
+    Frame f;
+    f.name = line == "??" ? "" : line;
+    usize d = loc.find(" (discriminator");
+    if (d != ::std::string::npos) loc.resize(d);
+    usize colon = loc.rfind(':');
+    f.file = loc.substr(0, colon);
+    if (f.file == "??") f.file = "";
+    ::std::string n = loc.substr(colon + 1);
+    f.line = (n == "?" || n.empty()) ? 0 : u32(::std::stoul(n));
+    if (!out.empty()) out.back().push_back(f);
+  }
+  return out;
 }
 
 }  // namespace quon_test::symbolize

@@ -230,29 +230,6 @@ TEST(SymbolizeDebugFiles, SupplementaryFileFromTheDwarfCompressor) {
 
 namespace {
 
-::std::vector<::std::vector<Frame>> oracle_frames(const ::std::string& file, const ::std::vector<u32>& addrs) {
-  ::std::string cmd = "addr2line -a -i -f -e " + file;
-  for (u32 a : addrs) cmd += " " + hex(a);
-  ::std::istringstream in(run(cmd).out);
-  ::std::vector<::std::vector<Frame>> out;
-  ::std::string line;
-  while (::std::getline(in, line)) {
-    if (line.rfind("0x", 0) == 0) {
-      out.emplace_back();
-      continue;
-    }
-    ::std::string loc;
-    ::std::getline(in, loc);
-    usize d = loc.find(" (discriminator");
-    if (d != ::std::string::npos) loc.resize(d);
-    Frame f;
-    f.name = line;
-    f.file = loc.substr(0, loc.rfind(':'));
-    f.line = u32(::std::stoul(loc.substr(loc.rfind(':') + 1)));
-    if (!out.empty()) out.back().push_back(f);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -285,7 +262,7 @@ TEST(SymbolizeDebugFiles, DwarfPackageHoldsTheSplitUnits) {
       for (u64 a = s.address; a < s.address + s.size; ++a) addrs.push_back(u32(a));
     }
   }
-  auto want = oracle_frames(plain, addrs);
+  auto want = addr2line_frames(plain, addrs);
   ASSERT_EQ(want.size(), addrs.size());
   sym::cache::Mapping* m = sym::cache::create_mapping_for(bytes(split));
   ASSERT_NE(m, nullptr);

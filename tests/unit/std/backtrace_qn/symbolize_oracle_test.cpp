@@ -26,34 +26,6 @@ using namespace quon_test::symbolize;
 
 namespace {
 
-// The oracle's answers for a list of addresses.
-::std::vector<::std::vector<Frame>> oracle(const ::std::string& file, const ::std::vector<u32>& addrs) {
-  ::std::string cmd = "addr2line -a -i -f -e " + file;
-  for (u32 a : addrs) cmd += " " + hex(a);
-  ::std::istringstream in(run(cmd).out);
-  ::std::vector<::std::vector<Frame>> out;
-  ::std::string line;
-  while (::std::getline(in, line)) {
-    if (line.rfind("0x", 0) == 0) {
-      out.emplace_back();
-      continue;
-    }
-    ::std::string loc;
-    ::std::getline(in, loc);
-    Frame f;
-    f.name = line == "??" ? "" : line;
-    usize d = loc.find(" (discriminator");
-    if (d != ::std::string::npos) loc.resize(d);
-    usize colon = loc.rfind(':');
-    f.file = loc.substr(0, colon);
-    if (f.file == "??") f.file = "";
-    ::std::string n = loc.substr(colon + 1);
-    f.line = (n == "?" || n.empty()) ? 0 : u32(::std::stoul(n));
-    if (!out.empty()) out.back().push_back(f);
-  }
-  return out;
-}
-
 // Every address inside the fixture's own functions.
 ::std::vector<u32> fixture_addresses(const ::std::string& file) {
   ::std::vector<u32> out;
@@ -133,7 +105,7 @@ TEST(SymbolizeOracle, EveryAddressMatchesTheOracle) {
     }
     ::std::vector<u32> addrs = fixture_addresses(file);
     ASSERT_GT(addrs.size(), 20u);
-    auto want = oracle(oracle_file, addrs);
+    auto want = addr2line_frames(oracle_file, addrs);
     ASSERT_EQ(want.size(), addrs.size());
     sym::cache::Mapping* m = sym::cache::create_mapping_for(bytes(file));
     ASSERT_NE(m, nullptr);
