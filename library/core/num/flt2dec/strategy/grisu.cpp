@@ -124,9 +124,17 @@ Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usi
 
   CachedPower cached = cached_power(i16(ALPHA - plus.e - 64), i16(GAMMA - plus.e - 64));
   i16 minusk = cached.k;
-  plus = plus.mul(cached.fp);
-  minus = minus.mul(cached.fp);
-  v = v.mul(cached.fp);
+  if (((d.mant + d.plus) >> 32) == 0) {
+    // Significands of up to 32 bits (every f32) leave the low words zero: half the
+    // partial products, the same results.
+    plus = plus.mul_high_word(cached.fp);
+    minus = minus.mul_high_word(cached.fp);
+    v = v.mul_high_word(cached.fp);
+  } else {
+    plus = plus.mul(cached.fp);
+    minus = minus.mul(cached.fp);
+    v = v.mul(cached.fp);
+  }
 
   // Widen the interval by one unit each way for the error of the products; digits are
   // generated from the upper end.
@@ -143,18 +151,24 @@ Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usi
   u64 delta1 = plus1 - minus1;
   u64 delta1frac = delta1 & frac_mask;
 
+  // The remainder after an integer digit is (r << e) + plus1frac with plus1frac below
+  // 2^e, so comparing it with delta1 is comparing r with delta1's high part, then the
+  // fractions: 32-bit work per digit, no 64-bit shift.
+  u32 delta1_int = u32(delta1 >> e);
+  bool frac_below = plus1frac < delta1frac;
+  // Each step divides the whole integer part (the digits so far are its quotient), so
+  // no step waits on the previous one's remainder.
   u32 kappa = max.kappa;
-  u32 remainder = plus1int;
+  u32 prev = 0;
   for (;;) {
-    QuotRem d = divrem_pow10(remainder, kappa);
-    buf[i++] = u8('0' + d.q);
-    u64 plus1rem = (u64(d.r) << e) + plus1frac;
-    if (plus1rem < delta1)
-      return round_and_weed(buf, i, exp, plus1rem, delta1, plus1 - v.f,
+    QuotRem d = divrem_pow10(plus1int, kappa);
+    buf[i++] = u8('0' + (d.q - prev * 10));
+    if (d.r < delta1_int || (d.r == delta1_int && frac_below))
+      return round_and_weed(buf, i, exp, (u64(d.r) << e) + plus1frac, delta1, plus1 - v.f,
                             u64(POW10_UP_TO_9[kappa]) << e, 1);
     if (i > max.kappa) break;
     --kappa;
-    remainder = d.r;
+    prev = d.q;
   }
 
   // The product window puts e in 32..60, so the digit is the high word shifted and the
