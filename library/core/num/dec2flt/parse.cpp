@@ -9,53 +9,32 @@ using namespace common;
 namespace {
 
 constexpr u64 MIN_19DIGIT_INT = 1000000000000000000ull;
+// Below this, eight more digits keep the mantissa under MIN_19DIGIT_INT.
+constexpr u64 MAX_BEFORE_8DIGITS = 10000000000ull;
 
-bool is_digit(u8 c) { return u8(c - '0') < 10; }
-
-// Folds digits into the mantissa (wrapping; long inputs are re-read later), eight at a
-// time while eight digits are there. Fewer than eight remain after that loop, so they
-// gather in 32 bits and join the mantissa in one step. Returns the end of the digits.
-const u8* parse_digits(const u8* p, const u8* end, u64& mantissa) {
+// Adds digits while fewer than 19 significant ones are in the mantissa: eight at a time
+// while eight more cannot reach 19, then one at a time.
+const u8* parse_19digits(const u8* p, const u8* end, u64& mantissa) {
   u64 m = mantissa;
-  while (end - p >= 8) {
+  while (m < MAX_BEFORE_8DIGITS && end - p >= 8) {
     u64 v = read_u64(p);
     if (!is_8digits(v)) break;
     m = m * 100000000u + parse_8digits(v);
     p += 8;
   }
-  u32 chunk = 0, scale = 1;
-  while (p < end && is_digit(*p)) {
-    chunk = chunk * 10 + u32(*p++ - '0');
-    scale *= 10;
-  }
-  mantissa = m * scale + chunk;
-  return p;
-}
-
-const u8* parse_19digits(const u8* p, const u8* end, u64& mantissa) {
-  while (mantissa < MIN_19DIGIT_INT && p < end && is_digit(*p)) mantissa = mantissa * 10 + (*p++ - '0');
+  while (m < MIN_19DIGIT_INT && p < end && detail::is_digit(*p)) m = m * 10 + (*p++ - '0');
+  mantissa = m;
   return p;
 }
 
 }  // namespace
 
-Option<Number> parse_number(const u8* s, usize len) {
-  const u8* p = s;
-  const u8* end = s + len;
-  u64 mantissa = 0;
-  const u8* digits_start = p;
-  p = parse_digits(p, end, mantissa);
-  const u8* int_end = p;
-  i64 n_digits = int_end - digits_start;
-  i64 exponent = 0;
-  if (p < end && *p == '.') {
-    ++p;
-    const u8* before = p;
-    p = parse_digits(p, end, mantissa);
-    exponent = -(p - before);
-    n_digits += p - before;
-  }
-  if (n_digits == 0) return None;
+Option<Number> detail::parse_number_rest(const u8* s, const u8* end, const u8* p,
+                                         const u8* int_end, u64 mantissa, i32 exponent32,
+                                         i32 n_digits32) {
+  if (n_digits32 == 0) return None;
+  i64 n_digits = n_digits32;
+  i64 exponent = exponent32;
 
   i64 exp_number = 0;
   if (p < end && (*p == 'e' || *p == 'E')) {
@@ -78,6 +57,7 @@ Option<Number> parse_number(const u8* s, usize len) {
   if (n_digits <= 19) return Number{exponent, mantissa, false, false};
 
   // More than 19 digits: leading zeros (and the point) do not count.
+  const u8* digits_start = s;
   n_digits -= 19;
   for (const u8* q = digits_start; q < end && (*q == '0' || *q == '.'); ++q)
     if (*q == '0') --n_digits;
