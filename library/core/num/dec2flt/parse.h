@@ -56,7 +56,7 @@ Option<Number> parse_number_rest(const u8* s, const u8* end, const u8* p, const 
 }  // namespace detail
 
 // Inline so that a plain number ("12.5") is read and handed over in registers.
-inline Option<Number> parse_number(const u8* s, usize len) {
+[[gnu::always_inline]] inline Option<Number> parse_number(const u8* s, usize len) {
   const u8* end = s + len;
   detail::Scanned a = detail::parse_digits(s, end, 0);
   const u8* p = a.end;
