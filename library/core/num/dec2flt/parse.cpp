@@ -29,43 +29,17 @@ const u8* parse_19digits(const u8* p, const u8* end, u64& mantissa) {
 
 }  // namespace
 
-Option<Number> detail::parse_number_rest(const u8* s, const u8* end, const u8* p,
-                                         const u8* int_end, u64 mantissa, i32 exponent32,
-                                         i32 n_digits32) {
-  if (n_digits32 == 0) return None;
-  i64 n_digits = n_digits32;
-  i64 exponent = exponent32;
-
-  i64 exp_number = 0;
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) {
-      negative = *p == '-';
-      ++p;
-    }
-    if (p == end || !is_digit(*p)) return None;
-    while (p < end && is_digit(*p)) {
-      if (exp_number < EXPONENT_SATURATION) exp_number = exp_number * 10 + (*p - '0');
-      ++p;
-    }
-    if (negative) exp_number = -exp_number;
-    exponent += exp_number;
-  }
-  if (p != end) return None;
-
-  if (n_digits <= 19) return Number{exponent, mantissa, false, false};
-
-  // More than 19 digits: leading zeros (and the point) do not count.
-  const u8* digits_start = s;
+Number detail::parse_many_digits(const u8* s, const u8* end, const u8* int_end, u64 mantissa,
+                                i64 exponent, i64 exp_number, i64 n_digits) {
+  // Leading zeros (and the point) do not count.
   n_digits -= 19;
-  for (const u8* q = digits_start; q < end && (*q == '0' || *q == '.'); ++q)
+  for (const u8* q = s; q < end && (*q == '0' || *q == '.'); ++q)
     if (*q == '0') --n_digits;
-  if (n_digits <= 0) return Number{exponent, mantissa, false, false};
+  if (n_digits <= 0) return Number{exponent + exp_number, mantissa, false, false};
 
   // Re-read the first 19 significant digits; the rest only moves the exponent.
   mantissa = 0;
-  const u8* q = parse_19digits(digits_start, int_end, mantissa);
+  const u8* q = parse_19digits(s, int_end, mantissa);
   if (mantissa >= MIN_19DIGIT_INT) {
     exponent = int_end - q;
   } else {

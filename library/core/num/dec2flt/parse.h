@@ -48,14 +48,27 @@ struct Scanned {
   return Scanned{p, m * scale + chunk};
 }
 
-// What follows the digits when it is not simply the end of a short number: an exponent,
-// more than 19 digits, or text that is no number.
-Option<Number> parse_number_rest(const u8* s, const u8* end, const u8* p, const u8* int_end,
-                                 u64 mantissa, i32 exponent, i32 n_digits);
+// The explicit exponent's digits (at least one), saturating at EXPONENT_SATURATION: in
+// 32 bits while one more digit cannot overflow them, which covers every exponent in
+// practice, then in 64.
+[[gnu::always_inline]] inline i64 parse_exp_digits(const u8*& p, const u8* end) {
+  u32 small = 0;
+  while (p < end && is_digit(*p) && small < (u32(1) << 28)) small = small * 10 + u32(*p++ - '0');
+  i64 e = small;
+  while (p < end && is_digit(*p)) {
+    if (e < common::EXPONENT_SATURATION) e = e * 10 + (*p - '0');
+    ++p;
+  }
+  return e;
+}
+
+// More than 19 digits: the first 19 significant ones re-read, the rest moving the exponent.
+Number parse_many_digits(const u8* s, const u8* end, const u8* int_end, u64 mantissa,
+                         i64 exponent, i64 exp_number, i64 n_digits);
 
 }  // namespace detail
 
-// Inline so that a plain number ("12.5") is read and handed over in registers.
+// Inline so that a number is read and handed over in registers.
 [[gnu::always_inline]] inline Option<Number> parse_number(const u8* s, usize len) {
   const u8* end = s + len;
   detail::Scanned a = detail::parse_digits(s, end, 0);
@@ -72,8 +85,23 @@ Option<Number> parse_number_rest(const u8* s, const u8* end, const u8* p, const 
     p = b.end;
     mantissa = b.mantissa;
   }
-  if (p == end && n_digits <= 19 && n_digits > 0) return Number{exponent, mantissa, false, false};
-  return detail::parse_number_rest(s, end, p, int_end, mantissa, exponent, n_digits);
+  if (n_digits == 0) return None;
+
+  i64 exp_number = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+      negative = *p == '-';
+      ++p;
+    }
+    if (p == end || !detail::is_digit(*p)) return None;
+    exp_number = detail::parse_exp_digits(p, end);
+    if (negative) exp_number = -exp_number;
+  }
+  if (p != end) return None;
+  if (n_digits <= 19) return Number{exponent + exp_number, mantissa, false, false};
+  return detail::parse_many_digits(s, end, int_end, mantissa, exponent, exp_number, n_digits);
 }
 
 enum class Special : u8 { Infinity, Nan };
