@@ -6,10 +6,14 @@ namespace {
 
 // One routine for the three formats: `frac_bits` stored fraction bits, `exp_bits`
 // exponent bits, `bias_plus_frac` = bias + frac_bits.
-Decoded decode_bits(u64 bits, u32 frac_bits, u32 exp_bits, i32 bias_plus_frac) {
+// The bits are held in a word of the format's own width (the fields of f32 and F16 are
+// then split with 32-bit operations).
+template <class Bits>
+[[gnu::always_inline]] inline Decoded decode_bits(Bits bits, u32 frac_bits, u32 exp_bits,
+                                                  i32 bias_plus_frac) {
   bool negative = (bits >> (frac_bits + exp_bits)) & 1;
-  u64 frac = bits & ((u64(1) << frac_bits) - 1);
-  u32 biased = u32((bits >> frac_bits) & ((u64(1) << exp_bits) - 1));
+  u64 frac = bits & ((Bits(1) << frac_bits) - 1);
+  u32 biased = u32((bits >> frac_bits) & ((Bits(1) << exp_bits) - 1));
   u32 all_ones = (u32(1) << exp_bits) - 1;
   if (biased == all_ones)
     return Decoded{negative, FullDecoded{frac != 0 ? Kind::Nan : Kind::Infinite, {}}};
@@ -44,6 +48,6 @@ Decoded decode(float v) {
   return decode_bits(bits, 23, 8, 150);
 }
 
-Decoded decode(F16 v) { return decode_bits(v.bits, 10, 5, 25); }
+Decoded decode(F16 v) { return decode_bits(u32(v.bits), 10, 5, 25); }
 
 }  // namespace quon::core::num::flt2dec::decoder
