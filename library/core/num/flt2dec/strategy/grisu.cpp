@@ -176,16 +176,32 @@ Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usi
   // is 10^(digits so far), looked up at the end instead of carried through the loop.
   u32 e_hi = e - 32;
   u32 mask_hi = (u32(1) << e_hi) - 1;
+  //
+  // Two digits per step: rem * 10 and rem * 100 both come from rem (the second in 96
+  // bits, its high part below 2^35), so the chain from one step to the next is one
+  // product, not two. The first digit is still checked before the second is written.
   u64 rem = plus1frac;
   u64 threshold = delta1frac;
   usize frac_digits = 0;
   for (;;) {
-    rem *= 10;
+    u32 rl = u32(rem), rh = u32(rem >> 32);
+    u64 p10 = u64(rl) * 10;
+    u64 p100 = u64(rl) * 100;
+    u32 h10 = rh * 10 + u32(p10 >> 32);  // rem * 10 < 2^64
+    u64 h100 = u64(rh) * 100 + (p100 >> 32);
     threshold *= 10;
     ++frac_digits;
-    u32 hi = u32(rem >> 32);
-    buf[i++] = u8('0' + (hi >> e_hi));
-    u64 r = (u64(hi & mask_hi) << 32) | u32(rem);
+    u32 d1 = h10 >> e_hi;
+    buf[i++] = u8('0' + d1);
+    u64 r = (u64(h10 & mask_hi) << 32) | u32(p10);
+    if (r < threshold) {
+      u64 ulp = internal::u128::POW10.v[frac_digits].lo;
+      return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, u64(1) << e, ulp);
+    }
+    threshold *= 10;
+    ++frac_digits;
+    buf[i++] = u8('0' + (u32(h100 >> e_hi) - d1 * 10));
+    r = (u64(u32(h100) & mask_hi) << 32) | u32(p100);
     if (r < threshold) {
       u64 ulp = internal::u128::POW10.v[frac_digits].lo;
       return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, u64(1) << e, ulp);
