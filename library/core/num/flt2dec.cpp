@@ -145,26 +145,25 @@ Formatted to_shortest_exp_str(T v, Sign sign, i16 dec_lo, i16 dec_hi, bool upper
 
 namespace {
 
-// The text forms copy digits and zeros in blocks of these sizes, which the buffers' slack
-// covers: one wide move instead of a call per piece.
-constexpr usize DIGIT_BLOCK = 32;
+// The digits are generated straight into the text and moved a byte at a time where the
+// layout needs them elsewhere (a wide copy of bytes just stored singly would wait for the
+// stores); runs of zeros are written as one block of this size, which the slack covers.
 constexpr usize ZERO_BLOCK = TEXT_CAP;
-static_assert(ZERO_BLOCK <= TEXT_SLACK && DIGIT_BLOCK <= TEXT_SLACK);
+static_assert(ZERO_BLOCK <= TEXT_SLACK && MAX_SIG_DIGITS + 1 <= TEXT_CAP);
 
-// Digits with room for a whole block copied from any digit offset.
-struct DigitBuf {
-  u8 d[MAX_SIG_DIGITS + DIGIT_BLOCK];
-};
-
-inline void put_digits(char* out, const u8* d) { __builtin_memcpy(out, d, DIGIT_BLOCK); }
 inline void put_zeros(char* out) { __builtin_memset(out, '0', ZERO_BLOCK); }
+
+// Moves out[from..from + n) up by `by` bytes, last byte first.
+inline void shift_up(char* out, usize from, usize n, usize by) {
+  for (usize j = from + n; j-- > from;) out[j + by] = out[j];
+}
 
 inline usize put_sign(char* out, Str s) {
   out[0] = s.len != 0 ? s.ptr[0] : '\0';
   return s.len;
 }
 
-// "NaN", "inf" or the zero forms after the sign; the length, or nothing past TEXT_CAP.
+// "NaN", "inf" or the zero forms after the sign.
 Option<usize> word_text(Str word, usize at, char* out) {
   __builtin_memcpy(out + at, word.ptr, word.len);
   return at + word.len;
@@ -179,17 +178,17 @@ Option<usize> zero_fixed_text(usize frac_digits, usize at, char* out) {
   return at + 2 + frac_digits;
 }
 
-// digits_to_dec_str's layout as text after `at` bytes of sign.
-Option<usize> dec_text(const u8* d, usize n, i16 x, usize frac_digits, usize at, char* out) {
+// digits_to_dec_str's layout as text, the n digits standing at out[at..at + n).
+Option<usize> dec_text(usize n, i16 x, usize frac_digits, usize at, char* out) {
   if (x <= 0) {
     usize minus_exp = usize(-i32(x));
     usize tail = frac_digits > n && frac_digits - n > minus_exp ? frac_digits - n - minus_exp : 0;
     usize len = at + 2 + minus_exp + n + tail;
     if (len > TEXT_CAP) return None;
+    shift_up(out, at, n, 2 + minus_exp);
+    for (usize j = 0; j < minus_exp; ++j) out[at + 2 + j] = '0';
     out[at] = '0';
     out[at + 1] = '.';
-    put_zeros(out + at + 2);
-    put_digits(out + at + 2 + minus_exp, d);
     if (tail != 0) put_zeros(out + len - tail);
     return len;
   }
@@ -199,32 +198,30 @@ Option<usize> dec_text(const u8* d, usize n, i16 x, usize frac_digits, usize at,
     usize tail = frac_digits > frac ? frac_digits - frac : 0;
     usize len = at + n + 1 + tail;
     if (len > TEXT_CAP) return None;
-    put_digits(out + at, d);
+    shift_up(out, at + exp, frac, 1);
     out[at + exp] = '.';
-    put_digits(out + at + exp + 1, d + exp);
     if (tail != 0) put_zeros(out + len - tail);
     return len;
   }
   usize len = at + exp + (frac_digits > 0 ? 1 + frac_digits : 0);
   if (len > TEXT_CAP) return None;
-  put_digits(out + at, d);  // the block's spare bytes are overwritten by the zeros
   put_zeros(out + at + n);
   if (frac_digits > 0) out[at + exp] = '.';
   return len;
 }
 
-// digits_to_exp_str's layout (no minimum digit count) as text after `at` bytes of sign.
-Option<usize> exp_text(const u8* d, usize n, i16 x, bool upper, usize at, char* out) {
+// digits_to_exp_str's layout (no minimum digit count) as text, the n digits standing at
+// out[at + 1..at + 1 + n).
+Option<usize> exp_text(usize n, i16 x, bool upper, usize at, char* out) {
   i32 e = i32(x) - 1;
   u32 mag = u32(e < 0 ? -e : e);
   usize mag_len = fmt::num_digits(u16(mag));
   usize len = at + n + (n > 1 ? 1 : 0) + 1 + (e < 0 ? 1 : 0) + mag_len;
   if (len > TEXT_CAP) return None;
-  out[at] = char(d[0]);
+  out[at] = out[at + 1];
   usize k = at + 1;
   if (n > 1) {
-    out[k] = '.';
-    put_digits(out + k + 1, d + 1);
+    out[k] = '.';  // the other digits already follow it
     k += n;
   }
   out[k++] = upper ? 'E' : 'e';
@@ -249,9 +246,9 @@ Option<usize> to_shortest_text(T v, Sign sign, usize frac_digits, char* out) {
     case Kind::Finite:
       break;
   }
-  DigitBuf buf;
-  strategy::dragon::Digits r = strategy::grisu::format_shortest(d.full.finite, buf.d, MAX_SIG_DIGITS);
-  return dec_text(buf.d, r.len, r.exp, frac_digits, at, out);
+  strategy::dragon::Digits r = strategy::grisu::format_shortest(
+      d.full.finite, reinterpret_cast<u8*>(out + at), MAX_SIG_DIGITS);
+  return dec_text(r.len, r.exp, frac_digits, at, out);
 }
 
 template <class T>
@@ -268,9 +265,9 @@ Option<usize> to_shortest_exp_text(T v, Sign sign, bool upper, char* out) {
     case Kind::Finite:
       break;
   }
-  DigitBuf buf;
-  strategy::dragon::Digits r = strategy::grisu::format_shortest(d.full.finite, buf.d, MAX_SIG_DIGITS);
-  return exp_text(buf.d, r.len, r.exp, upper, at, out);
+  strategy::dragon::Digits r = strategy::grisu::format_shortest(
+      d.full.finite, reinterpret_cast<u8*>(out + at + 1), MAX_SIG_DIGITS);
+  return exp_text(r.len, r.exp, upper, at, out);
 }
 
 template <class T>

@@ -99,13 +99,29 @@ Option<Digits> possibly_round(u8* buf, usize buf_len, usize len, i16 exp, i16 li
 
 }  // namespace
 
+namespace {
+
+// The table index for a gamma, range / domain of the way along: the quotient by a
+// multiply and a shift, the same as the division for every offset gamma the table
+// can be asked for (checked below over twice the table's domain).
+constexpr i32 OFFSET = CACHED_POW10_FIRST_E;
+constexpr u32 RANGE = u32(CACHED_POW10_LEN) - 1;
+constexpr u32 DOMAIN = u32(i32(CACHED_POW10_LAST_E) - i32(CACHED_POW10_FIRST_E));
+constexpr u32 INDEX_MUL = 78915;
+constexpr u32 INDEX_SHIFT = 21;
+constexpr u32 cached_index(u32 x) { return (x * INDEX_MUL) >> INDEX_SHIFT; }
+constexpr bool index_matches_division() {
+  for (u32 x = 0; x <= 2 * DOMAIN; ++x)
+    if (cached_index(x) != x * RANGE / DOMAIN) return false;
+  return true;
+}
+static_assert(index_matches_division());
+
+}  // namespace
+
 CachedPower cached_power(i16 alpha, i16 gamma) {
   (void)alpha;
-  constexpr i32 offset = CACHED_POW10_FIRST_E;
-  constexpr i32 range = i32(CACHED_POW10_LEN) - 1;
-  constexpr i32 domain = i32(CACHED_POW10_LAST_E) - i32(CACHED_POW10_FIRST_E);
-  i32 idx = (i32(gamma) - offset) * range / domain;
-  const CachedPow10& c = CACHED_POW10[idx];
+  const CachedPow10& c = CACHED_POW10[cached_index(u32(i32(gamma) - OFFSET))];
   return CachedPower{c.k, Fp{c.f, c.e}};
 }
 
