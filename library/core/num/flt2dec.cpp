@@ -153,9 +153,13 @@ static_assert(ZERO_BLOCK <= TEXT_SLACK && MAX_SIG_DIGITS + 1 <= TEXT_CAP);
 
 inline void put_zeros(char* out) { __builtin_memset(out, '0', ZERO_BLOCK); }
 
-// Moves out[from..from + n) up by `by` bytes, last byte first.
+// Moves out[from..from + n) up by `by` bytes, last byte first (kept a byte loop: a call
+// to memmove would read the fresh bytes wide).
 inline void shift_up(char* out, usize from, usize n, usize by) {
-  for (usize j = from + n; j-- > from;) out[j + by] = out[j];
+  for (usize j = from + n; j-- > from;) {
+    out[j + by] = out[j];
+    __asm__("" : : "r"(j));  // not a memmove pattern
+  }
 }
 
 inline usize put_sign(char* out, Str s) {
@@ -186,7 +190,10 @@ Option<usize> dec_text(usize n, i16 x, usize frac_digits, usize at, char* out) {
     usize len = at + 2 + minus_exp + n + tail;
     if (len > TEXT_CAP) return None;
     shift_up(out, at, n, 2 + minus_exp);
-    for (usize j = 0; j < minus_exp; ++j) out[at + 2 + j] = '0';
+    for (usize j = 0; j < minus_exp; ++j) {
+      out[at + 2 + j] = '0';
+      __asm__("" : : "r"(j));  // not a memset pattern: the count is nearly always tiny
+    }
     out[at] = '0';
     out[at + 1] = '.';
     if (tail != 0) put_zeros(out + len - tail);
