@@ -125,7 +125,12 @@ CachedPower cached_power(i16 alpha, i16 gamma) {
   return CachedPower{c.k, Fp{c.f, c.e}};
 }
 
-Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usize buf_len) {
+namespace {
+
+// format_shortest_opt's body, inlined into format_shortest so the answer needs no trip
+// through memory.
+[[gnu::always_inline]] inline Option<Digits> shortest_opt(const decoder::DecodedFinite& d,
+                                                          u8* buf, usize buf_len) {
   check(d.mant > 0, "assertion failed: d.mant > 0"_s);
   check(d.minus > 0, "assertion failed: d.minus > 0"_s);
   check(d.plus > 0, "assertion failed: d.plus > 0"_s);
@@ -226,6 +231,12 @@ Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usi
   }
 }
 
+}  // namespace
+
+Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usize buf_len) {
+  return shortest_opt(d, buf, buf_len);
+}
+
 Option<Digits> format_exact_opt(const decoder::DecodedFinite& d, u8* buf, usize buf_len,
                                 i16 limit) {
   check(d.mant > 0, "assertion failed: d.mant > 0"_s);
@@ -286,7 +297,8 @@ Option<Digits> format_exact_opt(const decoder::DecodedFinite& d, u8* buf, usize 
 }
 
 Digits format_shortest(const decoder::DecodedFinite& d, u8* buf, usize buf_len) {
-  if (Option<Digits> r = format_shortest_opt(d, buf, buf_len)) return *r;
+  if (Option<Digits> r = shortest_opt(d, buf, buf_len)) [[likely]]
+    return *r;
   return dragon::format_shortest(d, buf, buf_len);
 }
 
