@@ -62,9 +62,49 @@ struct Scanned {
   return e;
 }
 
-// More than 19 digits: the first 19 significant ones re-read, the rest moving the exponent.
-Number parse_many_digits(const u8* s, const u8* end, const u8* int_end, u64 mantissa,
-                         i64 exponent, i64 exp_number, i64 n_digits);
+inline constexpr u64 MIN_19DIGIT_INT = 1000000000000000000ull;
+// Below this, eight more digits keep the mantissa under MIN_19DIGIT_INT.
+inline constexpr u64 MAX_BEFORE_8DIGITS = 10000000000ull;
+
+// Adds digits while fewer than 19 significant ones are in the mantissa: eight at a time
+// while eight more cannot reach 19, then one at a time.
+inline const u8* parse_19digits(const u8* p, const u8* end, u64& mantissa) {
+  u64 m = mantissa;
+  while (m < MAX_BEFORE_8DIGITS && end - p >= 8) {
+    u64 v = common::read_u64(p);
+    if (!common::is_8digits(v)) break;
+    m = m * 100000000u + common::parse_8digits(v);
+    p += 8;
+  }
+  while (m < MIN_19DIGIT_INT && p < end && is_digit(*p)) m = m * 10 + (*p++ - '0');
+  mantissa = m;
+  return p;
+}
+
+// More than 19 digits: the first 19 significant ones re-read, the rest moving the
+// exponent. Out of line (the common numbers never come here), but defined in this header
+// like the rest of the pass, so installed code that inlines the pass reaches nothing else.
+[[gnu::noinline]] inline Number parse_many_digits(const u8* s, const u8* end, const u8* int_end,
+                                                  u64 mantissa, i64 exponent, i64 exp_number,
+                                                  i64 n_digits) {
+  // Leading zeros (and the point) do not count.
+  n_digits -= 19;
+  for (const u8* q = s; q < end && (*q == '0' || *q == '.'); ++q)
+    if (*q == '0') --n_digits;
+  if (n_digits <= 0) return Number{exponent + exp_number, mantissa, false, false};
+
+  // Re-read the first 19 significant digits; the rest only moves the exponent.
+  mantissa = 0;
+  const u8* q = parse_19digits(s, int_end, mantissa);
+  if (mantissa >= MIN_19DIGIT_INT) {
+    exponent = int_end - q;
+  } else {
+    const u8* before = int_end + 1;  // past the point
+    q = parse_19digits(before, end, mantissa);
+    exponent = -(q - before);
+  }
+  return Number{exponent + exp_number, mantissa, false, true};
+}
 
 }  // namespace detail
 
