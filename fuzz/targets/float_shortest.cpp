@@ -72,7 +72,8 @@ void check(T v) {
   for (usize frac : {usize(0), usize(1)}) {
     u8 buf[flt2dec::MAX_SIG_DIGITS];
     Part parts[4];
-    ::std::string want = render(flt2dec::to_shortest_str(v, flt2dec::Sign::Minus, frac, buf, parts));
+    ::std::string want =
+        render(flt2dec::to_shortest_str(v, flt2dec::Sign::Minus, frac, buf, parts));
     char text[flt2dec::TEXT_CAP + flt2dec::TEXT_SLACK];
     auto got = flt2dec::to_shortest_text(v, flt2dec::Sign::Minus, frac, text);
     if (got.is_none() != (want.size() > flt2dec::TEXT_CAP)) fail("capacity decided wrongly", want);

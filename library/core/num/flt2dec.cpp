@@ -183,7 +183,8 @@ Option<usize> zero_fixed_text(usize frac_digits, usize at, char* out) {
 }
 
 // digits_to_dec_str's layout as text, the n digits standing at out[at..at + n).
-Option<usize> dec_text(usize n, i16 x, usize frac_digits, usize at, char* out) {
+[[gnu::always_inline]] inline Option<usize> dec_text(usize n, i16 x, usize frac_digits, usize at,
+                                                    char* out) {
   if (x <= 0) {
     usize minus_exp = usize(-i32(x));
     usize tail = frac_digits > n && frac_digits - n > minus_exp ? frac_digits - n - minus_exp : 0;
@@ -219,7 +220,8 @@ Option<usize> dec_text(usize n, i16 x, usize frac_digits, usize at, char* out) {
 
 // digits_to_exp_str's layout (no minimum digit count) as text, the n digits standing at
 // out[at + 1..at + 1 + n).
-Option<usize> exp_text(usize n, i16 x, bool upper, usize at, char* out) {
+[[gnu::always_inline]] inline Option<usize> exp_text(usize n, i16 x, bool upper, usize at,
+                                                    char* out) {
   i32 e = i32(x) - 1;
   u32 mag = u32(e < 0 ? -e : e);
   usize mag_len = fmt::num_digits(u16(mag));

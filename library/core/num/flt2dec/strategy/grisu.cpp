@@ -58,8 +58,9 @@ void check(bool ok, Str message) {
 
 // Moves the last digit down while that stays inside the interval and gets nearer the
 // value; gives up when the answer is not provably the nearest shortest one.
-[[gnu::always_inline]] inline Option<Digits> round_and_weed(u8* buf, usize len, i16 exp, u64 remainder, u64 threshold,
-                              u64 plus1v, u64 ten_kappa, u64 ulp) {
+[[gnu::always_inline]] inline Option<Digits> round_and_weed(u8* buf, usize len, i16 exp,
+                                                          u64 remainder, u64 threshold,
+                                                          u64 plus1v, u64 ten_kappa, u64 ulp) {
   u64 plus1v_down = plus1v + ulp;
   u64 plus1v_up = plus1v - ulp;
   u64 plus1w = remainder;
