@@ -160,23 +160,28 @@ namespace {
 
   // Widen the interval by one unit each way for the error of the products; digits are
   // generated from the upper end.
+  //
+  // The product window puts e in 32..60, so a value's integer part is its high word
+  // shifted and its fraction keeps the high word's low bits: 32-bit operations on this
+  // target, no 64-bit shift by a variable count.
   u64 plus1 = plus.f + 1;
   u64 minus1 = minus.f - 1;
   u32 e = u32(-plus.e);
-  u64 frac_mask = (u64(1) << e) - 1;
-  u32 plus1int = u32(plus1 >> e);
-  u64 plus1frac = plus1 & frac_mask;
+  u32 e_hi = e - 32;
+  u32 mask_hi = (u32(1) << e_hi) - 1;
+  u32 plus1int = u32(plus1 >> 32) >> e_hi;
+  u64 plus1frac = (u64(u32(plus1 >> 32) & mask_hi) << 32) | u32(plus1);
 
   Kappa max = max_pow10_no_more_than(plus1int);
   usize i = 0;
   i16 exp = i16(i32(max.kappa) - minusk + 1);
   u64 delta1 = plus1 - minus1;
-  u64 delta1frac = delta1 & frac_mask;
+  u64 delta1frac = (u64(u32(delta1 >> 32) & mask_hi) << 32) | u32(delta1);
 
   // The remainder after an integer digit is (r << e) + plus1frac with plus1frac below
-  // 2^e, so comparing it with delta1 is comparing r with delta1's high part, then the
-  // fractions: 32-bit work per digit, no 64-bit shift.
-  u32 delta1_int = u32(delta1 >> e);
+  // 2^e, so comparing it with delta1 is comparing r with delta1's integer part, then the
+  // fractions: 32-bit work per digit.
+  u32 delta1_int = u32(delta1 >> 32) >> e_hi;
   bool frac_below = plus1frac < delta1frac;
   // Each step divides the whole integer part (the digits so far are its quotient), so
   // no step waits on the previous one's remainder.
@@ -193,11 +198,8 @@ namespace {
     prev = d.q;
   }
 
-  // The product window puts e in 32..60, so the digit is the high word shifted and the
-  // fraction keeps the high word's low bits: 32-bit operations on this target. The unit
-  // is 10^(digits so far), looked up at the end instead of carried through the loop.
-  u32 e_hi = e - 32;
-  u32 mask_hi = (u32(1) << e_hi) - 1;
+  // The fraction digits, in the same split words. The unit is 10^(digits so far), looked
+  // up at the end instead of carried through the loop.
   //
   // Two digits per step: rem * 10 and rem * 100 both come from rem (the second in 96
   // bits, its high part below 2^35), so the chain from one step to the next is one
