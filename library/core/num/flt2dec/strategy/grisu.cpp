@@ -191,8 +191,9 @@ namespace {
     QuotRem d = divrem_pow10(plus1int, kappa);
     buf[i++] = u8('0' + (d.q - prev * 10));
     if (d.r < delta1_int || (d.r == delta1_int && frac_below))
-      return round_and_weed(buf, i, exp, (u64(d.r) << e) + plus1frac, delta1, plus1 - v.f,
-                            u64(POW10_UP_TO_9[kappa]) << e, 1);
+      // r and 10^kappa are at most the integer part, so shifted by e_hi they fit a word.
+      return round_and_weed(buf, i, exp, (u64(d.r << e_hi) << 32) + plus1frac, delta1,
+                            plus1 - v.f, u64(POW10_UP_TO_9[kappa] << e_hi) << 32, 1);
     if (i > max.kappa) break;
     --kappa;
     prev = d.q;
@@ -206,6 +207,7 @@ namespace {
   // product, not two. The first digit is still checked before the second is written.
   u64 rem = plus1frac;
   u64 threshold = delta1frac;
+  u64 one = u64(u32(1) << e_hi) << 32;  // 2^e
   usize frac_digits = 0;
   for (;;) {
     u32 rl = u32(rem), rh = u32(rem >> 32);
@@ -220,7 +222,7 @@ namespace {
     u64 r = (u64(h10 & mask_hi) << 32) | u32(p10);
     if (r < threshold) {
       u64 ulp = internal::u128::POW10.v[frac_digits].lo;
-      return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, u64(1) << e, ulp);
+      return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, one, ulp);
     }
     threshold *= 10;
     ++frac_digits;
@@ -228,7 +230,7 @@ namespace {
     r = (u64(u32(h100) & mask_hi) << 32) | u32(p100);
     if (r < threshold) {
       u64 ulp = internal::u128::POW10.v[frac_digits].lo;
-      return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, u64(1) << e, ulp);
+      return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, one, ulp);
     }
     rem = r;
   }
