@@ -58,9 +58,10 @@ void check(bool ok, Str message) {
 
 // Moves the last digit down while that stays inside the interval and gets nearer the
 // value; gives up when the answer is not provably the nearest shortest one.
-[[gnu::always_inline]] inline Option<Digits> round_and_weed(u8* buf, usize len, i16 exp,
-                                                          u64 remainder, u64 threshold,
-                                                          u64 plus1v, u64 ten_kappa, u64 ulp) {
+// Whether the digits buf[0..len) are proven (the last one possibly lowered).
+[[gnu::always_inline]] inline bool round_and_weed(u8* buf, usize len, u64 remainder,
+                                                  u64 threshold, u64 plus1v, u64 ten_kappa,
+                                                  u64 ulp) {
   u64 plus1v_down = plus1v + ulp;
   u64 plus1v_up = plus1v - ulp;
   u64 plus1w = remainder;
@@ -75,9 +76,9 @@ void check(bool ok, Str message) {
   if (plus1w < plus1v_down && threshold - plus1w >= ten_kappa &&
       (plus1w + ten_kappa < plus1v_down ||
        plus1v_down - plus1w >= plus1w + ten_kappa - plus1v_down))
-    return None;
-  if (2 * ulp <= plus1w && plus1w <= threshold - 4 * ulp) return Digits{len, exp};
-  return None;
+    return false;
+  if (2 * ulp <= plus1w && plus1w <= threshold - 4 * ulp) return true;
+  return false;
 }
 
 Option<Digits> possibly_round(u8* buf, usize buf_len, usize len, i16 exp, i16 limit,
@@ -130,8 +131,9 @@ namespace {
 
 // format_shortest_opt's body, inlined into format_shortest so the answer needs no trip
 // through memory.
-[[gnu::always_inline]] inline Option<Digits> shortest_opt(const decoder::DecodedFinite& d,
-                                                          u8* buf, usize buf_len) {
+// The digit count, 0 when the digits are not proven; the exponent goes to x.
+[[gnu::always_inline]] inline usize shortest_opt(const decoder::DecodedFinite& d, u8* buf,
+                                                 usize buf_len, i16& x) {
   check(d.mant > 0, "assertion failed: d.mant > 0"_s);
   check(d.minus > 0, "assertion failed: d.minus > 0"_s);
   check(d.plus > 0, "assertion failed: d.plus > 0"_s);
@@ -174,7 +176,7 @@ namespace {
 
   Kappa max = max_pow10_no_more_than(plus1int);
   usize i = 0;
-  i16 exp = i16(i32(max.kappa) - minusk + 1);
+  x = i16(i32(max.kappa) - minusk + 1);
   u64 delta1 = plus1 - minus1;
   u64 delta1frac = (u64(u32(delta1 >> 32) & mask_hi) << 32) | u32(delta1);
 
@@ -192,8 +194,10 @@ namespace {
     buf[i++] = u8('0' + (d.q - prev * 10));
     if (d.r < delta1_int || (d.r == delta1_int && frac_below))
       // r and 10^kappa are at most the integer part, so shifted by e_hi they fit a word.
-      return round_and_weed(buf, i, exp, (u64(d.r << e_hi) << 32) + plus1frac, delta1,
-                            plus1 - v.f, u64(POW10_UP_TO_9[kappa] << e_hi) << 32, 1);
+      return round_and_weed(buf, i, (u64(d.r << e_hi) << 32) + plus1frac, delta1, plus1 - v.f,
+                            u64(POW10_UP_TO_9[kappa] << e_hi) << 32, 1)
+                 ? i
+                 : 0;
     if (i > max.kappa) break;
     --kappa;
     prev = d.q;
@@ -222,7 +226,7 @@ namespace {
     u64 r = (u64(h10 & mask_hi) << 32) | u32(p10);
     if (r < threshold) {
       u64 ulp = internal::u128::POW10.v[frac_digits].lo;
-      return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, one, ulp);
+      return round_and_weed(buf, i, r, threshold, (plus1 - v.f) * ulp, one, ulp) ? i : 0;
     }
     threshold *= 10;
     ++frac_digits;
@@ -230,7 +234,7 @@ namespace {
     r = (u64(u32(h100) & mask_hi) << 32) | u32(p100);
     if (r < threshold) {
       u64 ulp = internal::u128::POW10.v[frac_digits].lo;
-      return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, one, ulp);
+      return round_and_weed(buf, i, r, threshold, (plus1 - v.f) * ulp, one, ulp) ? i : 0;
     }
     rem = r;
   }
@@ -239,7 +243,9 @@ namespace {
 }  // namespace
 
 Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usize buf_len) {
-  return shortest_opt(d, buf, buf_len);
+  i16 x;
+  if (usize n = shortest_opt(d, buf, buf_len, x)) return Digits{n, x};
+  return None;
 }
 
 Option<Digits> format_exact_opt(const decoder::DecodedFinite& d, u8* buf, usize buf_len,
@@ -302,8 +308,11 @@ Option<Digits> format_exact_opt(const decoder::DecodedFinite& d, u8* buf, usize 
 }
 
 Digits format_shortest(const decoder::DecodedFinite& d, u8* buf, usize buf_len) {
-  if (Option<Digits> r = shortest_opt(d, buf, buf_len)) [[likely]]
-    return *r;
+  // The count and exponent are stored into the result one by one: read back as one
+  // wide word they would wait for both stores.
+  i16 x;
+  if (usize n = shortest_opt(d, buf, buf_len, x)) [[likely]]
+    return Digits{n, x};
   return dragon::format_shortest(d, buf, buf_len);
 }
 
