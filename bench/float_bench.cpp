@@ -52,7 +52,7 @@ struct BufSink {
   }
 };
 
-std::vector<double> g_f64_random, g_f64_short, g_f64_fixed;
+std::vector<double> g_f64_random, g_f64_short, g_f64_fixed, g_f64_everyday;
 std::vector<float> g_f32_random, g_f32_short;
 std::vector<std::string> g_text_short, g_text_shortest, g_text_20, g_text_800;
 
@@ -76,6 +76,10 @@ void prepare() {
     g_f64_short.push_back(v);
     g_f32_short.push_back(float(v));
     g_f64_fixed.push_back(double(i64(rng() % 2000000) - 1000000) / 997.0);
+    // Everyday magnitudes: 1e-3 up to 1e9 with every significand bit random, so nearly
+    // all need 16 or 17 digits.
+    g_f64_everyday.push_back(std::pow(10.0, double(rng() % 1200000) / 100000.0 - 3.0) *
+                             (1.0 + double(rng() >> 12) / 4503599627370496.0) / 2.0);
     char buf[900];
     std::snprintf(buf, sizeof buf, "%.*f", int(rng() % 4), v);
     g_text_short.push_back(buf);
@@ -223,6 +227,11 @@ const std::vector<Case>& cases() {
         {"to_chars", &bind<double, &to_chars_fmt<double>, &g_f64_short>},
         {"fmt", &bind<double, &fmt_fmt<double>, &g_f64_short>},
         {"double_conversion", &bind<double, &dc_fmt<double>, &g_f64_short>}}},
+      {"f64_shortest_everyday_display",
+       {{"quon", &bind<double, &quon_fmt<double, &fl::display_f64>, &g_f64_everyday>},
+        {"to_chars", &bind<double, &to_chars_fmt<double>, &g_f64_everyday>},
+        {"fmt", &bind<double, &fmt_fmt<double>, &g_f64_everyday>},
+        {"double_conversion", &bind<double, &dc_fmt<double>, &g_f64_everyday>}}},
       {"f32_shortest_random_debug",
        {{"quon", &bind<float, &quon_fmt<float, &fl::debug_f32>, &g_f32_random>},
         {"to_chars", &bind<float, &to_chars_fmt<float>, &g_f32_random>},

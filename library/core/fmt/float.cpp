@@ -35,8 +35,15 @@ Result decimal_common_exact(Formatter* f, T v, usize precision) {
   return emit(f, out);
 }
 
+// Shortest text without a width (nearly always) is laid out as bytes straight away; past
+// the text capacity, or padded, it goes through the parts as before.
 template <class T>
 Result decimal_common_shortest(Formatter* f, T v, usize min_precision) {
+  if ((f->options.flags & flags::WIDTH) == 0) {
+    char text[num::flt2dec::TEXT_CAP + num::flt2dec::TEXT_SLACK];
+    if (Option<usize> n = num::flt2dec::to_shortest_text(v, sign_of(f), min_precision, text))
+      return f->write_str(Str{text, *n});
+  }
   u8 buf[num::flt2dec::MAX_SIG_DIGITS];
   Part parts[4];
   Formatted out = num::flt2dec::to_shortest_str(v, sign_of(f), min_precision, buf, parts);
@@ -54,6 +61,11 @@ Result exponential_common_exact(Formatter* f, T v, usize precision, bool upper) 
 
 template <class T>
 Result exponential_common_shortest(Formatter* f, T v, bool upper) {
+  if ((f->options.flags & flags::WIDTH) == 0) {
+    char text[num::flt2dec::TEXT_CAP + num::flt2dec::TEXT_SLACK];
+    if (Option<usize> n = num::flt2dec::to_shortest_exp_text(v, sign_of(f), upper, text))
+      return f->write_str(Str{text, *n});
+  }
   u8 buf[num::flt2dec::MAX_SIG_DIGITS];
   Part parts[6];
   Formatted out = num::flt2dec::to_shortest_exp_str(v, sign_of(f), 0, 0, upper, buf, parts);

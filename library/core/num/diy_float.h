@@ -25,6 +25,14 @@ struct Fp {
     return Fp{ac + (ad >> 32) + (bc >> 32) + (tmp >> 32), i16(e + other.e + 64)};
   }
 
+  // mul for an f whose low word is zero: the two partial products that remain, rounded
+  // the same way, so the result equals mul's.
+  constexpr Fp mul_high_word(Fp other) const {
+    u64 a = f >> 32;
+    u64 ac = a * (other.f >> 32), ad = a * (other.f & 0xFFFFFFFFu);
+    return Fp{ac + ((ad + (u64(1) << 31)) >> 32), i16(e + other.e + 64)};
+  }
+
   // Shifts f left until its top bit is set. f must not be zero.
   constexpr Fp normalize() const {
     int lz = __builtin_clzll(f);
@@ -34,5 +42,10 @@ struct Fp {
   // The same value with exponent `to`, which must not exceed e; no bits may be lost.
   constexpr Fp normalize_to(i16 to) const { return Fp{f << (e - to), to}; }
 };
+
+static_assert(Fp{0xFFFFFFFF00000000ull, 0}.mul_high_word(Fp{~0ull, 0}).f ==
+                  Fp{0xFFFFFFFF00000000ull, 0}.mul(Fp{~0ull, 0}).f &&
+              Fp{0x8000000100000000ull, 0}.mul_high_word(Fp{0xCCCCCCCD80000000ull, 0}).f ==
+                  Fp{0x8000000100000000ull, 0}.mul(Fp{0xCCCCCCCD80000000ull, 0}).f);
 
 }  // namespace quon::core::num::diy_float

@@ -143,6 +143,142 @@ Formatted to_shortest_exp_str(T v, Sign sign, i16 dec_lo, i16 dec_hi, bool upper
   return parts_of(s, parts, digits_to_exp_str(buf, r.len, r.exp, 0, upper, parts));
 }
 
+namespace {
+
+// The digits are generated straight into the text and moved a byte at a time where the
+// layout needs them elsewhere (a wide copy of bytes just stored singly would wait for the
+// stores); runs of zeros are written as one block of this size, which the slack covers.
+constexpr usize ZERO_BLOCK = TEXT_CAP;
+static_assert(ZERO_BLOCK <= TEXT_SLACK && MAX_SIG_DIGITS + 1 <= TEXT_CAP);
+
+inline void put_zeros(char* out) { __builtin_memset(out, '0', ZERO_BLOCK); }
+
+// Moves out[from..from + n) up by `by` bytes, last byte first (kept a byte loop: a call
+// to memmove would read the fresh bytes wide).
+inline void shift_up(char* out, usize from, usize n, usize by) {
+  for (usize j = from + n; j-- > from;) {
+    out[j + by] = out[j];
+    __asm__("" : : "r"(j));  // not a memmove pattern
+  }
+}
+
+inline usize put_sign(char* out, Str s) {
+  out[0] = s.len != 0 ? s.ptr[0] : '\0';
+  return s.len;
+}
+
+// "NaN", "inf" or the zero forms after the sign.
+Option<usize> word_text(Str word, usize at, char* out) {
+  __builtin_memcpy(out + at, word.ptr, word.len);
+  return at + word.len;
+}
+
+Option<usize> zero_fixed_text(usize frac_digits, usize at, char* out) {
+  if (frac_digits == 0) return word_text("0"_s, at, out);
+  if (at + 2 + frac_digits > TEXT_CAP) return None;
+  out[at] = '0';
+  out[at + 1] = '.';
+  put_zeros(out + at + 2);
+  return at + 2 + frac_digits;
+}
+
+// digits_to_dec_str's layout as text, the n digits standing at out[at..at + n).
+[[gnu::always_inline]] inline Option<usize> dec_text(usize n, i16 x, usize frac_digits, usize at,
+                                                    char* out) {
+  if (x <= 0) {
+    usize minus_exp = usize(-i32(x));
+    usize tail = frac_digits > n && frac_digits - n > minus_exp ? frac_digits - n - minus_exp : 0;
+    usize len = at + 2 + minus_exp + n + tail;
+    if (len > TEXT_CAP) return None;
+    shift_up(out, at, n, 2 + minus_exp);
+    for (usize j = 0; j < minus_exp; ++j) {
+      out[at + 2 + j] = '0';
+      __asm__("" : : "r"(j));  // not a memset pattern: the count is nearly always tiny
+    }
+    out[at] = '0';
+    out[at + 1] = '.';
+    if (tail != 0) put_zeros(out + len - tail);
+    return len;
+  }
+  usize exp = usize(x);
+  if (exp < n) {
+    usize frac = n - exp;
+    usize tail = frac_digits > frac ? frac_digits - frac : 0;
+    usize len = at + n + 1 + tail;
+    if (len > TEXT_CAP) return None;
+    shift_up(out, at + exp, frac, 1);
+    out[at + exp] = '.';
+    if (tail != 0) put_zeros(out + len - tail);
+    return len;
+  }
+  usize len = at + exp + (frac_digits > 0 ? 1 + frac_digits : 0);
+  if (len > TEXT_CAP) return None;
+  put_zeros(out + at + n);
+  if (frac_digits > 0) out[at + exp] = '.';
+  return len;
+}
+
+// digits_to_exp_str's layout (no minimum digit count) as text, the n digits standing at
+// out[at + 1..at + 1 + n).
+[[gnu::always_inline]] inline Option<usize> exp_text(usize n, i16 x, bool upper, usize at,
+                                                    char* out) {
+  i32 e = i32(x) - 1;
+  u32 mag = u32(e < 0 ? -e : e);
+  usize mag_len = fmt::num_digits(u16(mag));
+  usize len = at + n + (n > 1 ? 1 : 0) + 1 + (e < 0 ? 1 : 0) + mag_len;
+  if (len > TEXT_CAP) return None;
+  out[at] = out[at + 1];
+  usize k = at + 1;
+  if (n > 1) {
+    out[k] = '.';  // the other digits already follow it
+    k += n;
+  }
+  out[k++] = upper ? 'E' : 'e';
+  if (e < 0) out[k++] = '-';
+  for (usize i = len; i-- > k; mag /= 10) out[i] = char('0' + mag % 10);
+  return len;
+}
+
+}  // namespace
+
+template <class T>
+Option<usize> to_shortest_text(T v, Sign sign, usize frac_digits, char* out) {
+  Decoded d = decoder::decode(v);
+  usize at = put_sign(out, determine_sign(sign, d.full.kind, d.negative));
+  switch (d.full.kind) {
+    case Kind::Nan:
+      return word_text("NaN"_s, at, out);
+    case Kind::Infinite:
+      return word_text("inf"_s, at, out);
+    case Kind::Zero:
+      return zero_fixed_text(frac_digits, at, out);
+    case Kind::Finite:
+      break;
+  }
+  strategy::dragon::Digits r = strategy::grisu::format_shortest(
+      d.full.finite, reinterpret_cast<u8*>(out + at), MAX_SIG_DIGITS);
+  return dec_text(r.len, r.exp, frac_digits, at, out);
+}
+
+template <class T>
+Option<usize> to_shortest_exp_text(T v, Sign sign, bool upper, char* out) {
+  Decoded d = decoder::decode(v);
+  usize at = put_sign(out, determine_sign(sign, d.full.kind, d.negative));
+  switch (d.full.kind) {
+    case Kind::Nan:
+      return word_text("NaN"_s, at, out);
+    case Kind::Infinite:
+      return word_text("inf"_s, at, out);
+    case Kind::Zero:
+      return word_text(upper ? "0E0"_s : "0e0"_s, at, out);
+    case Kind::Finite:
+      break;
+  }
+  strategy::dragon::Digits r = strategy::grisu::format_shortest(
+      d.full.finite, reinterpret_cast<u8*>(out + at + 1), MAX_SIG_DIGITS);
+  return exp_text(r.len, r.exp, upper, at, out);
+}
+
 template <class T>
 Formatted to_exact_exp_str(T v, Sign sign, usize ndigits, bool upper, u8* buf, usize buf_len,
                            Part* parts) {
@@ -201,6 +337,8 @@ Formatted to_exact_fixed_str(T v, Sign sign, usize frac_digits, u8* buf, usize b
 #define QUON_FLT2DEC_INSTANCES(T)                                                             \
   template Formatted to_shortest_str<T>(T, Sign, usize, u8*, Part*);                          \
   template Formatted to_shortest_exp_str<T>(T, Sign, i16, i16, bool, u8*, Part*);             \
+  template Option<usize> to_shortest_text<T>(T, Sign, usize, char*);                          \
+  template Option<usize> to_shortest_exp_text<T>(T, Sign, bool, char*);                       \
   template Formatted to_exact_exp_str<T>(T, Sign, usize, bool, u8*, usize, Part*);            \
   template Formatted to_exact_fixed_str<T>(T, Sign, usize, u8*, usize, Part*);
 QUON_FLT2DEC_INSTANCES(double)

@@ -57,6 +57,18 @@ fmt::Formatted to_shortest_str(T v, Sign sign, usize frac_digits, u8* buf, fmt::
 template <class T>
 fmt::Formatted to_shortest_exp_str(T v, Sign sign, i16 dec_lo, i16 dec_hi, bool upper, u8* buf,
                                    fmt::Part* parts);
+// The shortest pipelines writing text instead of parts, for output without padding: the
+// bytes are those the parts would produce. The text goes to out[0..TEXT_CAP), and out
+// must hold TEXT_CAP + TEXT_SLACK bytes, since digits and zeros are copied in whole
+// blocks; nothing (out unspecified) when the text is longer than TEXT_CAP.
+inline constexpr usize TEXT_CAP = 64;
+inline constexpr usize TEXT_SLACK = 64;
+template <class T>
+Option<usize> to_shortest_text(T v, Sign sign, usize frac_digits, char* out);
+// Always the exponent form ("0e0" for zero).
+template <class T>
+Option<usize> to_shortest_exp_text(T v, Sign sign, bool upper, char* out);
+
 template <class T>
 fmt::Formatted to_exact_exp_str(T v, Sign sign, usize ndigits, bool upper, u8* buf, usize buf_len,
                                 fmt::Part* parts);

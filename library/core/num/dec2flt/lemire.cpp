@@ -13,9 +13,8 @@ namespace {
 // floor(q * log2(10)) + 63, for q within the table.
 constexpr i32 power(i32 q) { return ((q * (152170 + 65536)) >> 16) + 63; }
 
-}  // namespace
-
-Product compute_product_approx(i64 q, u64 w, u32 precision) {
+// Inlined into compute_float: the product's halves stay in registers.
+[[gnu::always_inline]] inline Product product_approx(i64 q, u64 w, u32 precision) {
   u64 mask = precision < 64 ? ~u64(0) >> precision : ~u64(0);
   usize index = usize(q - SMALLEST_POWER_OF_FIVE);
   u64 hi5 = POWER_OF_FIVE_128[index][0];
@@ -30,6 +29,12 @@ Product compute_product_approx(i64 q, u64 w, u32 precision) {
   return Product{first.lo, first.hi};
 }
 
+}  // namespace
+
+Product compute_product_approx(i64 q, u64 w, u32 precision) {
+  return product_approx(q, w, precision);
+}
+
 template <class F>
 BiasedFp compute_float(i64 q, u64 w) {
   using R = RawFloat<F>;
@@ -41,7 +46,7 @@ BiasedFp compute_float(i64 q, u64 w) {
   if (q > R::LARGEST_POWER_OF_TEN) return fp_inf;
   i32 lz = __builtin_clzll(w);
   w <<= lz;
-  Product p = compute_product_approx(q, w, R::SIG_BITS + 3);
+  Product p = product_approx(q, w, R::SIG_BITS + 3);
   if (p.lo == ~u64(0)) {
     // Outside this range the product may be off by one in the bits that decide.
     bool inside_safe_exponent = q >= -27 && q <= 55;

@@ -16,9 +16,11 @@
 
 namespace quon::core::num::flt2dec::strategy::dragon {
 
+// The exponent is within i16's range but held in a full word: the caller reads it back
+// right after the generator stored it, and a wider read of a narrower store would wait.
 struct Digits {
   usize len;
-  i16 exp;
+  i32 exp;
 };
 
 // Multiplies x by 10^n, n below 512: as a power of five followed by one shift.

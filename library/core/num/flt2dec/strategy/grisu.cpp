@@ -58,8 +58,10 @@ void check(bool ok, Str message) {
 
 // Moves the last digit down while that stays inside the interval and gets nearer the
 // value; gives up when the answer is not provably the nearest shortest one.
-Option<Digits> round_and_weed(u8* buf, usize len, i16 exp, u64 remainder, u64 threshold,
-                              u64 plus1v, u64 ten_kappa, u64 ulp) {
+// Whether the digits buf[0..len) are proven (the last one possibly lowered).
+[[gnu::always_inline]] inline bool round_and_weed(u8* buf, usize len, u64 remainder,
+                                                  u64 threshold, u64 plus1v, u64 ten_kappa,
+                                                  u64 ulp) {
   u64 plus1v_down = plus1v + ulp;
   u64 plus1v_up = plus1v - ulp;
   u64 plus1w = remainder;
@@ -74,9 +76,9 @@ Option<Digits> round_and_weed(u8* buf, usize len, i16 exp, u64 remainder, u64 th
   if (plus1w < plus1v_down && threshold - plus1w >= ten_kappa &&
       (plus1w + ten_kappa < plus1v_down ||
        plus1v_down - plus1w >= plus1w + ten_kappa - plus1v_down))
-    return None;
-  if (2 * ulp <= plus1w && plus1w <= threshold - 4 * ulp) return Digits{len, exp};
-  return None;
+    return false;
+  if (2 * ulp <= plus1w && plus1w <= threshold - 4 * ulp) return true;
+  return false;
 }
 
 Option<Digits> possibly_round(u8* buf, usize buf_len, usize len, i16 exp, i16 limit,
@@ -99,17 +101,39 @@ Option<Digits> possibly_round(u8* buf, usize buf_len, usize len, i16 exp, i16 li
 
 }  // namespace
 
+namespace {
+
+// The table index for a gamma, range / domain of the way along: the quotient by a
+// multiply and a shift, the same as the division for every offset gamma the table
+// can be asked for (checked below over twice the table's domain).
+constexpr i32 OFFSET = CACHED_POW10_FIRST_E;
+constexpr u32 RANGE = u32(CACHED_POW10_LEN) - 1;
+constexpr u32 DOMAIN = u32(i32(CACHED_POW10_LAST_E) - i32(CACHED_POW10_FIRST_E));
+constexpr u32 INDEX_MUL = 78915;
+constexpr u32 INDEX_SHIFT = 21;
+constexpr u32 cached_index(u32 x) { return (x * INDEX_MUL) >> INDEX_SHIFT; }
+constexpr bool index_matches_division() {
+  for (u32 x = 0; x <= 2 * DOMAIN; ++x)
+    if (cached_index(x) != x * RANGE / DOMAIN) return false;
+  return true;
+}
+static_assert(index_matches_division());
+
+}  // namespace
+
 CachedPower cached_power(i16 alpha, i16 gamma) {
   (void)alpha;
-  constexpr i32 offset = CACHED_POW10_FIRST_E;
-  constexpr i32 range = i32(CACHED_POW10_LEN) - 1;
-  constexpr i32 domain = i32(CACHED_POW10_LAST_E) - i32(CACHED_POW10_FIRST_E);
-  i32 idx = (i32(gamma) - offset) * range / domain;
-  const CachedPow10& c = CACHED_POW10[idx];
+  const CachedPow10& c = CACHED_POW10[cached_index(u32(i32(gamma) - OFFSET))];
   return CachedPower{c.k, Fp{c.f, c.e}};
 }
 
-Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usize buf_len) {
+namespace {
+
+// format_shortest_opt's body, inlined into format_shortest so the answer needs no trip
+// through memory.
+// The digit count, 0 when the digits are not proven; the exponent goes to x.
+[[gnu::always_inline]] inline usize shortest_opt(const decoder::DecodedFinite& d, u8* buf,
+                                                 usize buf_len, i16& x) {
   check(d.mant > 0, "assertion failed: d.mant > 0"_s);
   check(d.minus > 0, "assertion failed: d.minus > 0"_s);
   check(d.plus > 0, "assertion failed: d.plus > 0"_s);
@@ -124,60 +148,104 @@ Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usi
 
   CachedPower cached = cached_power(i16(ALPHA - plus.e - 64), i16(GAMMA - plus.e - 64));
   i16 minusk = cached.k;
-  plus = plus.mul(cached.fp);
-  minus = minus.mul(cached.fp);
-  v = v.mul(cached.fp);
+  if (((d.mant + d.plus) >> 32) == 0) {
+    // Significands of up to 32 bits (every f32) leave the low words zero: half the
+    // partial products, the same results.
+    plus = plus.mul_high_word(cached.fp);
+    minus = minus.mul_high_word(cached.fp);
+    v = v.mul_high_word(cached.fp);
+  } else {
+    plus = plus.mul(cached.fp);
+    minus = minus.mul(cached.fp);
+    v = v.mul(cached.fp);
+  }
 
   // Widen the interval by one unit each way for the error of the products; digits are
   // generated from the upper end.
+  //
+  // The product window puts e in 32..60, so a value's integer part is its high word
+  // shifted and its fraction keeps the high word's low bits: 32-bit operations on this
+  // target, no 64-bit shift by a variable count.
   u64 plus1 = plus.f + 1;
   u64 minus1 = minus.f - 1;
   u32 e = u32(-plus.e);
-  u64 frac_mask = (u64(1) << e) - 1;
-  u32 plus1int = u32(plus1 >> e);
-  u64 plus1frac = plus1 & frac_mask;
+  u32 e_hi = e - 32;
+  u32 mask_hi = (u32(1) << e_hi) - 1;
+  u32 plus1int = u32(plus1 >> 32) >> e_hi;
+  u64 plus1frac = (u64(u32(plus1 >> 32) & mask_hi) << 32) | u32(plus1);
 
   Kappa max = max_pow10_no_more_than(plus1int);
   usize i = 0;
-  i16 exp = i16(i32(max.kappa) - minusk + 1);
+  x = i16(i32(max.kappa) - minusk + 1);
   u64 delta1 = plus1 - minus1;
-  u64 delta1frac = delta1 & frac_mask;
+  u64 delta1frac = (u64(u32(delta1 >> 32) & mask_hi) << 32) | u32(delta1);
 
+  // The remainder after an integer digit is (r << e) + plus1frac with plus1frac below
+  // 2^e, so comparing it with delta1 is comparing r with delta1's integer part, then the
+  // fractions: 32-bit work per digit.
+  u32 delta1_int = u32(delta1 >> 32) >> e_hi;
+  bool frac_below = plus1frac < delta1frac;
+  // Each step divides the whole integer part (the digits so far are its quotient), so
+  // no step waits on the previous one's remainder.
   u32 kappa = max.kappa;
-  u32 remainder = plus1int;
+  u32 prev = 0;
   for (;;) {
-    QuotRem d = divrem_pow10(remainder, kappa);
-    buf[i++] = u8('0' + d.q);
-    u64 plus1rem = (u64(d.r) << e) + plus1frac;
-    if (plus1rem < delta1)
-      return round_and_weed(buf, i, exp, plus1rem, delta1, plus1 - v.f,
-                            u64(POW10_UP_TO_9[kappa]) << e, 1);
+    QuotRem d = divrem_pow10(plus1int, kappa);
+    buf[i++] = u8('0' + (d.q - prev * 10));
+    if (d.r < delta1_int || (d.r == delta1_int && frac_below))
+      // r and 10^kappa are at most the integer part, so shifted by e_hi they fit a word.
+      return round_and_weed(buf, i, (u64(d.r << e_hi) << 32) + plus1frac, delta1, plus1 - v.f,
+                            u64(POW10_UP_TO_9[kappa] << e_hi) << 32, 1)
+                 ? i
+                 : 0;
     if (i > max.kappa) break;
     --kappa;
-    remainder = d.r;
+    prev = d.q;
   }
 
-  // The product window puts e in 32..60, so the digit is the high word shifted and the
-  // fraction keeps the high word's low bits: 32-bit operations on this target. The unit
-  // is 10^(digits so far), looked up at the end instead of carried through the loop.
-  u32 e_hi = e - 32;
-  u32 mask_hi = (u32(1) << e_hi) - 1;
+  // The fraction digits, in the same split words. The unit is 10^(digits so far), looked
+  // up at the end instead of carried through the loop.
+  //
+  // Two digits per step: rem * 10 and rem * 100 both come from rem (the second in 96
+  // bits, its high part below 2^35), so the chain from one step to the next is one
+  // product, not two. The first digit is still checked before the second is written.
   u64 rem = plus1frac;
   u64 threshold = delta1frac;
+  u64 one = u64(u32(1) << e_hi) << 32;  // 2^e
   usize frac_digits = 0;
   for (;;) {
-    rem *= 10;
+    u32 rl = u32(rem), rh = u32(rem >> 32);
+    u64 p10 = u64(rl) * 10;
+    u64 p100 = u64(rl) * 100;
+    u32 h10 = rh * 10 + u32(p10 >> 32);  // rem * 10 < 2^64
+    u64 h100 = u64(rh) * 100 + (p100 >> 32);
     threshold *= 10;
     ++frac_digits;
-    u32 hi = u32(rem >> 32);
-    buf[i++] = u8('0' + (hi >> e_hi));
-    u64 r = (u64(hi & mask_hi) << 32) | u32(rem);
+    u32 d1 = h10 >> e_hi;
+    buf[i++] = u8('0' + d1);
+    u64 r = (u64(h10 & mask_hi) << 32) | u32(p10);
     if (r < threshold) {
       u64 ulp = internal::u128::POW10.v[frac_digits].lo;
-      return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, u64(1) << e, ulp);
+      return round_and_weed(buf, i, r, threshold, (plus1 - v.f) * ulp, one, ulp) ? i : 0;
+    }
+    threshold *= 10;
+    ++frac_digits;
+    buf[i++] = u8('0' + (u32(h100 >> e_hi) - d1 * 10));
+    r = (u64(u32(h100) & mask_hi) << 32) | u32(p100);
+    if (r < threshold) {
+      u64 ulp = internal::u128::POW10.v[frac_digits].lo;
+      return round_and_weed(buf, i, r, threshold, (plus1 - v.f) * ulp, one, ulp) ? i : 0;
     }
     rem = r;
   }
+}
+
+}  // namespace
+
+Option<Digits> format_shortest_opt(const decoder::DecodedFinite& d, u8* buf, usize buf_len) {
+  i16 x;
+  if (usize n = shortest_opt(d, buf, buf_len, x)) return Digits{n, x};
+  return None;
 }
 
 Option<Digits> format_exact_opt(const decoder::DecodedFinite& d, u8* buf, usize buf_len,
@@ -240,7 +308,11 @@ Option<Digits> format_exact_opt(const decoder::DecodedFinite& d, u8* buf, usize 
 }
 
 Digits format_shortest(const decoder::DecodedFinite& d, u8* buf, usize buf_len) {
-  if (Option<Digits> r = format_shortest_opt(d, buf, buf_len)) return *r;
+  // The count and exponent are stored into the result one by one: read back as one
+  // wide word they would wait for both stores.
+  i16 x;
+  if (usize n = shortest_opt(d, buf, buf_len, x)) [[likely]]
+    return Digits{n, x};
   return dragon::format_shortest(d, buf, buf_len);
 }
 
