@@ -1,6 +1,7 @@
 // The main thread's stack range, found the way the C library's thread-attribute query
 // finds it, for less: the kernel's mapping list is read with raw reads into a buffer on the
-// stack and scanned as it streams in, instead of through a buffered file line by line.
+// stack and scanned as it streams in, instead of through a buffered file line by line; and
+// where the kernel answers questions about single mappings, it is not read at all.
 //
 // The range is the C library's exactly: its top is the page above the loader's record of
 // where the stack started; its size is the soft RLIMIT_STACK less what lies between that
@@ -52,7 +53,10 @@ usize lowest_from(usize to, usize last_to, usize stack_start, usize limit, usize
 
 // The main thread's lowest stack address as the C library's query reports it; None when
 // the mapping list cannot be read or holds no mapping with the stack start. Call it on the
-// main thread only: threads the library starts ask the C library.
+// main thread only: threads the library starts ask the C library. Where the kernel answers
+// questions about single mappings, two or three of those replace the reading of the list.
 Option<usize> lowest_address(usize page);
+// The same from the whole list, never through single-mapping questions.
+Option<usize> lowest_address_by_scan(usize page);
 
 }  // namespace quon::std::sys::pal::unix::stack_overflow::main_stack

@@ -1,10 +1,12 @@
-// The main thread's stack range from the raw mapping scan against the C library's own
-// query, under the inherited, a small, a one-page and an unlimited stack limit; and the
-// scanner on a fixture text, whole and a byte at a time.
+// The main thread's stack range (through single-mapping questions and through the scan of
+// the whole list) against the C library's own query, under the inherited, a small, an
+// uneven, a one-page and an unlimited stack limit, and with mappings placed just below the
+// stack; and the scanner on a fixture text, whole and a byte at a time.
 #include "std/sys/pal/unix/stack_overflow/main_stack.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -29,9 +31,12 @@ int compare_with_c_library() {
   size_t size = 0;
   ::pthread_attr_getstack(&attr, &lowest, &size);
   ::pthread_attr_destroy(&attr);
-  quon::Option<usize> ours = ms::lowest_address(page());
-  if (ours.is_none()) return 2;
-  return *ours == reinterpret_cast<usize>(lowest) ? 0 : 3;
+  // Both ways: single-mapping questions where the kernel has them, and the list's scan.
+  for (quon::Option<usize> ours : {ms::lowest_address(page()), ms::lowest_address_by_scan(page())}) {
+    if (ours.is_none()) return 2;
+    if (*ours != reinterpret_cast<usize>(lowest)) return 3;
+  }
+  return 0;
 }
 
 // Grows the stack's mapping well past what the child touches, so a lowered limit never
@@ -44,7 +49,22 @@ int compare_with_c_library() {
 struct LimitCase {
   const char* name;
   rlim_t soft;  // RLIM_INFINITY: unlimited; 0: leave the inherited limit
+  bool mappings_below = false;
 };
+
+// Two one-page mappings 2 and 3 MiB below the stack pointer, inside any limit of 8 MiB or
+// more: the higher one bounds the range. False when the kernel put them elsewhere.
+bool map_below_stack() {
+  volatile char here = 0;
+  usize sp = reinterpret_cast<usize>(&here) & ~(page() - 1);
+  for (usize mib : {3u, 2u}) {
+    void* want = reinterpret_cast<void*>(sp - mib * 1024 * 1024);
+    void* got = ::mmap(want, page(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE,
+                       -1, 0);
+    if (got != want) return false;
+  }
+  return true;
+}
 
 TEST(MainStack, MatchesTheCLibraryQueryUnderEachLimit) {
   if (::syscall(SYS_gettid) != ::getpid()) GTEST_SKIP() << "not running on the main thread";
@@ -55,6 +75,7 @@ TEST(MainStack, MatchesTheCLibraryQueryUnderEachLimit) {
       {"not whole pages", 8 * 1024 * 1024 + 100},
       {"one page", rlim_t(page())},
       {"unlimited", RLIM_INFINITY},
+      {"8 MiB, mappings below the stack", 8 * 1024 * 1024, true},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,14 +89,17 @@ TEST(MainStack, MatchesTheCLibraryQueryUnderEachLimit) {
         if (c.soft == RLIM_INFINITY) l.rlim_max = RLIM_INFINITY;
         if (::setrlimit(RLIMIT_STACK, &l) != 0) ::_exit(10);
       }
+      if (c.mappings_below && !map_below_stack()) ::_exit(11);
       ::_exit(compare_with_c_library());
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     int code = WEXITSTATUS(status);
-    if (code == 10) {
-      std::printf("[ skipped  ] %s: this process may not raise its stack limit\n", c.name);
+    if (code == 10 || code == 11) {
+      std::printf("[ skipped  ] %s: %s\n", c.name,
+                  code == 10 ? "this process may not raise its stack limit"
+                             : "the kernel did not place mappings at fixed addresses");
       continue;
     }
     EXPECT_EQ(code, 0) << "1: the C library's query failed, 2: the scan found nothing, "
