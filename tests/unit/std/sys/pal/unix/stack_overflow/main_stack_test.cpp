@@ -98,7 +98,7 @@ TEST(MainStack, MatchesTheCLibraryQueryUnderEachLimit) {
     int code = WEXITSTATUS(status);
     if (code == 10 || code == 11) {
       std::printf("[ skipped  ] %s: %s\n", c.name,
-                  code == 10 ? "this process may not raise its stack limit"
+                  code == 10 ? "this process may not set its stack limit (valgrind refuses it, for one)"
                              : "the kernel did not place mappings at fixed addresses");
       continue;
     }
