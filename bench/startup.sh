@@ -10,8 +10,11 @@
 #     those three pieces and no library (mapping it, its relocations and lookups);
 #   - start-up: the main thread's stack query of the stack-overflow set-up (the same C
 #     library calls, made by the C program with the library loaded), then the other steps.
-# Last, the loader's view: the objects it maps, the library's relocations and imports, its
-# own statistics, and the system calls of each process.
+# Before those, the goal table: the library installed into a prefix and found through the
+# loader's cache, against a C program that loads only what the library needs (the floor), a
+# C++ iostream hello-world and the plain C one. Last, the loader's view: the objects it maps,
+# the library's relocations and imports, its own statistics, and the system calls of each
+# process.
 #
 #   bench/startup.sh [BUILD_DIR] [ROUNDS]
 #   ratio quon/c startup: 1.40
@@ -30,7 +33,8 @@ quon=$dir/hello_quon peer=$dir/hello_c
 # prefix, and a private mount namespace lays it over the system's for the runs alone. The
 # floor is a C hello-world that loads the two objects the library needs.
 goal_runs() {
-  echo "found: $(LD_TRACE_LOADED_OBJECTS=1 "$dir/installed_quon" | awk '$1 ~ /libquonstd/ {print $3}')"
+  echo "found: $(LD_TRACE_LOADED_OBJECTS=1 "$dir/installed_quon" |
+    awk '$1 ~ /libquonstd/ {print $3}')"
   "$dir/runner" "$rounds" "$dir/installed_quon" "$dir/installed_floor" \
     "quon/floor startup (the library's own loading and start-up)" | tail -1
   "$dir/runner" "$rounds" "$dir/installed_quon" "$dir/installed_cxx" \
@@ -45,11 +49,13 @@ goal_table() {
   real=$(readlink -f "$build/library/libquonstd.so")
   rm -rf "$prefix" && mkdir -p "$prefix/lib"
   cp "$real" "$prefix/lib/"
-  ln -s "$(basename "$real")" "$prefix/lib/$(readelf -dW "$real" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"
+  ln -s "$(basename "$real")" \
+    "$prefix/lib/$(readelf -dW "$real" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"
   { echo "$prefix/lib"; cat /etc/ld.so.conf; } >"$prefix/ld.so.conf"
-  if [[ $(id -u) == 0 ]] && ldconfig -X -C "$prefix/ld.so.cache" -f "$prefix/ld.so.conf" 2>/dev/null &&
-     unshare -m true 2>/dev/null; then
-    echo "--- goal table (installed, found through the loader's cache; goals: floor <= 1.15, c++ <= 0.80)"
+  if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null &&
+     ldconfig -X -C "$prefix/ld.so.cache" -f "$prefix/ld.so.conf" 2>/dev/null; then
+    echo "--- goal table (installed, found through the loader's cache;" \
+         "goals: floor <= 1.15, c++ <= 0.80)"
     unshare -m bash -c "mount --bind \"\$1\" /etc/ld.so.cache && dir='$dir' rounds=$rounds &&
       $(declare -f goal_runs) && goal_runs" \
       - "$prefix/ld.so.cache"

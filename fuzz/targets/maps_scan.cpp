@@ -45,7 +45,8 @@ bool number(const u8* l, usize n, usize* i, usize* out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, usize size) {
   if (size < 5) return 0;
-  usize address = usize(data[0]) | usize(data[1]) << 8 | usize(data[2]) << 16 | usize(data[3]) << 24;
+  usize address =
+      usize(data[0]) | usize(data[1]) << 8 | usize(data[2]) << 16 | usize(data[3]) << 24;
   usize chunk = data[4];
   const u8* t = data + 5;
   usize n = size - 5;
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, usize size) {
   if (chunk == 0) {
     scan.feed(t, n);
   } else {
-    for (usize i = 0; i < n && !scan.found; i += chunk) scan.feed(t + i, n - i < chunk ? n - i : chunk);
+    for (usize i = 0; i < n && !scan.found; i += chunk)
+      scan.feed(t + i, n - i < chunk ? n - i : chunk);
   }
   scan.finish();
   if (scan.found != found) fail("found disagrees");

@@ -32,7 +32,8 @@ int compare_with_c_library() {
   ::pthread_attr_getstack(&attr, &lowest, &size);
   ::pthread_attr_destroy(&attr);
   // Both ways: single-mapping questions where the kernel has them, and the list's scan.
-  for (quon::Option<usize> ours : {ms::lowest_address(page()), ms::lowest_address_by_scan(page())}) {
+  for (quon::Option<usize> ours :
+       {ms::lowest_address(page()), ms::lowest_address_by_scan(page())}) {
     if (ours.is_none()) return 2;
     if (*ours != reinterpret_cast<usize>(lowest)) return 3;
   }
@@ -98,8 +99,9 @@ TEST(MainStack, MatchesTheCLibraryQueryUnderEachLimit) {
     int code = WEXITSTATUS(status);
     if (code == 10 || code == 11) {
       std::printf("[ skipped  ] %s: %s\n", c.name,
-                  code == 10 ? "this process may not set its stack limit (valgrind refuses it, for one)"
-                             : "the kernel did not place mappings at fixed addresses");
+                  code == 10
+                      ? "this process may not set its stack limit (valgrind refuses it, for one)"
+                      : "the kernel did not place mappings at fixed addresses");
       continue;
     }
     EXPECT_EQ(code, 0) << "1: the C library's query failed, 2: the scan found nothing, "
