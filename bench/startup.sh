@@ -10,19 +10,62 @@
 #     those three pieces and no library (mapping it, its relocations and lookups);
 #   - start-up: the main thread's stack query of the stack-overflow set-up (the same C
 #     library calls, made by the C program with the library loaded), then the other steps.
-# Last, the loader's view: the objects it maps, the library's relocations and imports, its
-# own statistics, and the system calls of each process.
+# Before those, the goal table: the library installed into a prefix and found through the
+# loader's cache, against a C program that loads only what the library needs (the floor), a
+# C++ iostream hello-world and the plain C one. Last, the loader's view: the objects it maps,
+# the library's relocations and imports, its own statistics, and the system calls of each
+# process.
 #
 #   bench/startup.sh [BUILD_DIR] [ROUNDS]
 #   ratio quon/c startup: 1.40
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-${QUON_BUILD_DIR:-$root/build}}
+build=$(cd "${1:-${QUON_BUILD_DIR:-$root/build}}" && pwd)
 rounds=${2:-400}
 dir=$build/bench/startup
 quon=$dir/hello_quon peer=$dir/hello_c
 
 "$dir/runner" "$rounds" "$quon" "$peer"
+
+# The goal table: the library installed into a prefix and found, like everything else,
+# through the loader's cache, with no run path (the run path's own search is the loader's
+# cost, not the library's). The cache is a private one: ldconfig writes it beside the
+# prefix, and a private mount namespace lays it over the system's for the runs alone. The
+# floor is a C hello-world that loads the two objects the library needs.
+goal_runs() {
+  echo "found: $(LD_TRACE_LOADED_OBJECTS=1 "$dir/installed_quon" |
+    awk '$1 ~ /libquonstd/ {print $3}')"
+  "$dir/runner" "$rounds" "$dir/installed_quon" "$dir/installed_floor" \
+    "quon/floor startup (the library's own loading and start-up)" | tail -1
+  "$dir/runner" "$rounds" "$dir/installed_quon" "$dir/installed_cxx" \
+    "quon/c++ startup (libstdc++, iostream)" | tail -1
+  "$dir/runner" "$rounds" "$dir/installed_quon" "$dir/installed_c" \
+    "quon/c startup (installed; shown, not a goal)" | tail -1
+  "$dir/runner" "$rounds" "$dir/installed_floor" "$dir/installed_cxx" \
+    "floor/c++ startup (the least the quon/c++ ratio can be)" | tail -1
+}
+goal_table() {
+  local prefix=$dir/prefix real
+  real=$(readlink -f "$build/library/libquonstd.so")
+  rm -rf "$prefix" && mkdir -p "$prefix/lib"
+  cp "$real" "$prefix/lib/"
+  ln -s "$(basename "$real")" \
+    "$prefix/lib/$(readelf -dW "$real" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"
+  { echo "$prefix/lib"; cat /etc/ld.so.conf; } >"$prefix/ld.so.conf"
+  if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null &&
+     ldconfig -X -C "$prefix/ld.so.cache" -f "$prefix/ld.so.conf" 2>/dev/null; then
+    echo "--- goal table (installed, found through the loader's cache;" \
+         "goals: floor <= 1.15, c++ <= 0.80)"
+    unshare -m bash -c "mount --bind \"\$1\" /etc/ld.so.cache && dir='$dir' rounds=$rounds &&
+      $(declare -f goal_runs) && goal_runs" \
+      - "$prefix/ld.so.cache"
+  else
+    echo "--- goal table through LD_LIBRARY_PATH (no private loader cache here: needs root" \
+         "and a mount namespace), so each program pays the path search"
+    LD_LIBRARY_PATH=$prefix/lib goal_runs
+  fi
+}
+goal_table
 # PROGRAM PEER LABEL: the ratio line, with both programs' median minor faults.
 piece() {
   "$dir/runner" "$rounds" "$dir/$1" "$dir/$2" "$3" |

@@ -45,12 +45,16 @@ void* __rdl_alloc_zeroed(usize size, usize align) {
   return p;
 }
 
-// The entry points of compiled code; each is one jump to the default allocator above.
-void* __quon_alloc(usize size, usize align) { return __rdl_alloc(size, align); }
-
-void __quon_dealloc(void* ptr, usize size, usize align) {
-  __rdl_dealloc(ptr, size, align);
+// The entry points of compiled code, each one jump (or none) in front of the C allocator.
+//
+// `__quon_dealloc` is bound to `free` itself when the loader resolves it: the freeing
+// ignores the layout, and with the caller popping its own arguments `free` may be called
+// with the two extra ones, so a call of `__quon_dealloc` costs exactly a call of `free`.
+using DeallocFn = void (*)(void*, usize, usize);
+__attribute__((visibility("hidden"))) DeallocFn __rdl_resolve_dealloc() {
+  return reinterpret_cast<DeallocFn>(reinterpret_cast<void (*)()>(&free));
 }
+void __quon_dealloc(void*, usize, usize) __attribute__((ifunc("__rdl_resolve_dealloc")));
 
 void* __quon_realloc(void* ptr, usize old_size, usize align, usize new_size) {
   return __rdl_realloc(ptr, old_size, align, new_size);
@@ -61,3 +65,39 @@ void* __quon_alloc_zeroed(usize size, usize align) {
 }
 
 }  // extern "C"
+
+// `__quon_alloc` is written out because the compiler keeps its address-table register in
+// %ebx, which costs a save and a restore around the jump. Here the plain-path test
+// (align <= 8 && align <= size) comes first on the arguments alone, then one call of the
+// program-counter helper and the jump to `malloc` through the address table; the aligned
+// path jumps to `__rdl_alloc`, which tests again and takes it.
+static_assert(quon::std::sys::alloc::MIN_ALIGN == 8);
+asm(R"(
+  .text
+  .p2align 4
+  .globl __quon_alloc
+  .type __quon_alloc, @function
+__quon_alloc:
+  .cfi_startproc
+  movl 8(%esp), %eax
+  cmpl $8, %eax
+  ja 1f
+  cmpl 4(%esp), %eax
+  ja 1f
+  call quon_alloc_pc_to_ecx
+  addl $_GLOBAL_OFFSET_TABLE_, %ecx
+  jmp *malloc@GOT(%ecx)
+1:
+  jmp __rdl_alloc
+  .cfi_endproc
+  .size __quon_alloc, .-__quon_alloc
+
+  .p2align 4
+  .type quon_alloc_pc_to_ecx, @function
+quon_alloc_pc_to_ecx:
+  .cfi_startproc
+  movl (%esp), %ecx
+  ret
+  .cfi_endproc
+  .size quon_alloc_pc_to_ecx, .-quon_alloc_pc_to_ecx
+)");

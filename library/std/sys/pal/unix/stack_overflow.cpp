@@ -19,6 +19,7 @@
 #include "std/sys/internal/os_error.h"
 #include "std/sys/pal/unix/fatal.h"
 #include "std/sys/pal/unix/os.h"
+#include "std/sys/pal/unix/stack_overflow/main_stack.h"
 #include "std/sys/pal/unix/stack_overflow/thread_info.h"
 #include "std/sys/pal/unix/symver.h"
 #include "std/sys/stdio/unix.h"
@@ -83,15 +84,11 @@ struct StackBase {
   usize lowest;
   usize guard;
 };
-Option<StackBase> current_stack(bool with_guard) {
+Option<StackBase> current_stack() {
   pthread_attr_t attr;
   if (::pthread_getattr_np(::pthread_self(), &attr) != 0) return None;
-  usize guard = 0;
-  if (with_guard) {
-    size_t size = 0;
-    assert_zero(::pthread_attr_getguardsize(&attr, &size), QUON_HERE);
-    guard = size;
-  }
+  size_t guard = 0;
+  assert_zero(::pthread_attr_getguardsize(&attr, &guard), QUON_HERE);
   void* lowest = nullptr;
   size_t size = 0;
   assert_zero(::pthread_attr_getstack(&attr, &lowest, &size), QUON_HERE);
@@ -99,15 +96,16 @@ Option<StackBase> current_stack(bool with_guard) {
   return StackBase{reinterpret_cast<usize>(lowest), guard};
 }
 
-// The main thread's stack grows down to the lowest address the C library reports (it
+// The main thread's stack grows down to the lowest address the C library would report (it
 // derives it from RLIMIT_STACK); the kernel's own guard below it does the work, and the
-// page below that address only lets the handler recognise the fault.
+// page below that address only lets the handler recognise the fault. The address comes
+// from the same mapping-list scan the C library's query makes, done with raw reads.
 Option<GuardRange> install_main_guard() {
-  Option<StackBase> stack = current_stack(false);
-  if (stack.is_none()) return None;
   usize page = page_size();
   if (page == 0) core::panicking::panic_const::panic_const_rem_by_zero(QUON_HERE);
-  usize a = stack->lowest;
+  Option<usize> lowest = main_stack::lowest_address(page);
+  if (lowest.is_none()) return None;
+  usize a = *lowest;
   usize rem = a % page;
   if (rem != 0) a += page - rem;
   return GuardRange{a - page, a};
@@ -116,7 +114,7 @@ Option<GuardRange> install_main_guard() {
 // A spawned thread's guard lies below its stack with current C libraries and inside the
 // reported stack with older ones: both sides of the base count.
 Option<GuardRange> current_guard() {
-  Option<StackBase> stack = current_stack(true);
+  Option<StackBase> stack = current_stack();
   if (stack.is_none()) return None;
   if (stack->guard == 0) core::panicking::panic("there is no guard page"_s, QUON_HERE);
   return GuardRange{stack->lowest - stack->guard, stack->lowest + stack->guard};
