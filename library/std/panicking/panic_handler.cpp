@@ -51,10 +51,12 @@ core::fmt::Result format_fmt(const void* self, core::fmt::Formatter* f) {
   if (p->string.is_some()) return f->write_str(p->string->as_str());
   return f->write_fmt(p->inner);
 }
-// Moving out leaves an empty string behind, which the payload's destructor then frees
-// (nothing: an empty string owns no buffer).
+// Moving out leaves an empty string behind, which owns no buffer: the handler's frame
+// never destroys the payload once it is raised. The text is first moved into this frame,
+// so that it is freed here should boxing it fail and unwind.
 AnyRef format_take_box(void* self) {
-  return box_value(::std::move(fill(static_cast<FormatStringPayload*>(self))));
+  String text = ::std::move(fill(static_cast<FormatStringPayload*>(self)));
+  return box_value(::std::move(text));
 }
 AnyRef format_get(void* self) {
   return AnyRef{&fill(static_cast<FormatStringPayload*>(self)), &any_vtable_of<String>};
