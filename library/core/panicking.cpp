@@ -16,7 +16,9 @@ using fmt::format_args::Args;
 constexpr Str CANNOT_UNWIND = "panic in a function that cannot unwind"_s;
 constexpr Str IN_CLEANUP = "panic in a destructor during cleanup"_s;
 
-[[noreturn]] void begin(const Arguments* message, const Location* location, bool can_unwind,
+// Inlined, so that the entry point's own frame is the only one between the caller and the
+// handler: every frame here is one more for the unwinder to walk, twice.
+[[noreturn, gnu::always_inline]] inline void begin(const Arguments* message, const Location* location, bool can_unwind,
                         bool force_no_backtrace) {
   panic::PanicInfo info{message, location, can_unwind, force_no_backtrace};
   quon_begin_unwind(&info);

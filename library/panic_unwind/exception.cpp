@@ -53,17 +53,22 @@ void exception_cleanup(unwind::ReasonCode, unwind::UnwindException* header) {
 
 extern "C" u32 __quon_start_panic(void* payload_data,
                                   const core::panic::PanicPayloadVTable* payload_table) {
-  PayloadGuard payload{payload_table->take_box(payload_data)};
-  void* memory = __quon_alloc(EXCEPTION_LAYOUT.size, EXCEPTION_LAYOUT.align);
-  if (memory == nullptr) alloc::alloc::handle_alloc_error(EXCEPTION_LAYOUT);
-  payload.armed = false;
+  Exception* exception;
+  {
+    PayloadGuard payload{payload_table->take_box(payload_data)};
+    void* memory = __quon_alloc(EXCEPTION_LAYOUT.size, EXCEPTION_LAYOUT.align);
+    if (memory == nullptr) alloc::alloc::handle_alloc_error(EXCEPTION_LAYOUT);
+    payload.armed = false;
 
-  Exception* exception = static_cast<Exception*>(memory);
-  *exception = Exception{
-      {QUON_EXCEPTION_CLASS, exception_cleanup, {0, 0, 0, 0, 0}},
-      &CANARY,
-      payload.box,
-  };
+    exception = static_cast<Exception*>(memory);
+    *exception = Exception{
+        {QUON_EXCEPTION_CLASS, exception_cleanup, {0, 0, 0, 0, 0}},
+        &CANARY,
+        payload.box,
+    };
+  }
+  // Raised outside the guard's scope: a cleanup around this call would stop the unwinder
+  // in this frame and make it resume from here, one more walk for every panic.
   return _Unwind_RaiseException(&exception->header);
 }
 

@@ -77,8 +77,8 @@ Str payload_as_str(core::any::AnyRef payload) {
   return NOT_A_STRING;
 }
 
-void panic_with_hook(PanicPayload payload, const Location* location, bool can_unwind,
-                     bool force_no_backtrace) {
+void run_hook(PanicPayload payload, const Location* location, bool can_unwind,
+              bool force_no_backtrace) {
   Option<panic_count::MustAbort> verdict = panic_count::increase(true);
   if (verdict.is_some()) {
     if (*verdict == panic_count::MustAbort::AlwaysAbort) abort_always(payload, location);
@@ -102,6 +102,10 @@ void panic_with_hook(PanicPayload payload, const Location* location, bool can_un
     (void)err.write_all(NON_UNWINDING.ptr, NON_UNWINDING.len);
     process::abort();
   }
+}
+void panic_with_hook(PanicPayload payload, const Location* location, bool can_unwind,
+                     bool force_no_backtrace) {
+  run_hook(payload, location, can_unwind, force_no_backtrace);
   quon_panic(payload.data, payload.vtable);
 }
 

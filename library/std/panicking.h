@@ -60,6 +60,12 @@ QUON_EXPORT void default_hook(const PanicHookInfo* info);
 // The text of a payload: a static string slice, an owned `String`, else "Box<dyn Any>".
 QUON_EXPORT Str payload_as_str(core::any::AnyRef payload);
 
+// The part of `panic_with_hook` before unwinding: counts the panic, runs the hook, and
+// aborts where the panic must not unwind. Returning means: raise `payload` now. Library
+// callers that raise it themselves keep their own frame off the unwinder's path.
+void run_hook(core::panic::PanicPayload payload, const Location* location, bool can_unwind,
+              bool force_no_backtrace);
+
 [[noreturn]] QUON_EXPORT void panic_with_hook(core::panic::PanicPayload payload,
                                               const Location* location, bool can_unwind,
                                               bool force_no_backtrace);

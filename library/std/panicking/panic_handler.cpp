@@ -51,27 +51,54 @@ core::fmt::Result format_fmt(const void* self, core::fmt::Formatter* f) {
   if (p->string.is_some()) return f->write_str(p->string->as_str());
   return f->write_fmt(p->inner);
 }
-// Moving out leaves an empty string behind, which the payload's destructor then frees
-// (nothing: an empty string owns no buffer).
+// Moving out leaves an empty string behind, which owns no buffer: the handler's frame
+// never destroys the payload once it is raised. The text is first moved into this frame,
+// so that it is freed here should boxing it fail and unwind.
 AnyRef format_take_box(void* self) {
-  return box_value(::std::move(fill(static_cast<FormatStringPayload*>(self))));
+  String text = ::std::move(fill(static_cast<FormatStringPayload*>(self)));
+  return box_value(::std::move(text));
 }
 AnyRef format_get(void* self) {
   return AnyRef{&fill(static_cast<FormatStringPayload*>(self)), &any_vtable_of<String>};
 }
 Str format_as_str(void*) { return Str{nullptr, 0}; }
 
+// Holds the formatted payload without destroying it on the way out of `handle`: once the
+// unwinder has it, `take_box` has moved the text out and nothing is left to free. Only a
+// hook that unwinds leaves it owning its text, and `HookUnwound` frees it then. With no
+// destructor around the raise, the unwinder passes this frame without stopping.
+union FormatSlot {
+  explicit FormatSlot(const core::fmt::Arguments* message) : payload{message, None} {}
+  FormatSlot(const FormatSlot&) = delete;
+  FormatSlot& operator=(const FormatSlot&) = delete;
+  ~FormatSlot() {}
+  FormatStringPayload payload;
+};
+struct HookUnwound {
+  FormatSlot* slot;
+  bool returned = false;
+  ~HookUnwound() {
+    if (!returned) slot->payload.~FormatStringPayload();
+  }
+};
+
 [[noreturn]] void handle(const core::panic::PanicInfo* info) {
   const core::fmt::Arguments* message = info->message;
   Option<Str> literal = message->as_literal();
   if (literal.is_some()) {
     StaticStrPayload payload{*literal};
-    panic_with_hook(core::panic::PanicPayload{&payload, &STATIC_STR_PAYLOAD_VTABLE},
-                    info->location, info->can_unwind, info->force_no_backtrace);
+    core::panic::PanicPayload p{&payload, &STATIC_STR_PAYLOAD_VTABLE};
+    run_hook(p, info->location, info->can_unwind, info->force_no_backtrace);
+    quon_panic(p.data, p.vtable);
   }
-  FormatStringPayload payload{message, None};
-  panic_with_hook(core::panic::PanicPayload{&payload, &FORMAT_STRING_PAYLOAD_VTABLE},
-                  info->location, info->can_unwind, info->force_no_backtrace);
+  FormatSlot slot{message};
+  core::panic::PanicPayload p{&slot.payload, &FORMAT_STRING_PAYLOAD_VTABLE};
+  {
+    HookUnwound unwound{&slot};
+    run_hook(p, info->location, info->can_unwind, info->force_no_backtrace);
+    unwound.returned = true;
+  }
+  quon_panic(p.data, p.vtable);
 }
 
 }  // namespace

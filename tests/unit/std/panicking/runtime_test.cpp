@@ -363,16 +363,27 @@ TEST(PanicRuntime, ResumeUnwindInsideTheHookLeavesTheCountsBalanced) {
     const char* name;
     bool catch_inside;
     const char* caught;  // the payload the outer catch receives
+    bool formatted;      // the outer panic's message is formatted (its text is on the heap)
   } cases[] = {
-      {"caught inside the hook", true, "outer"},
-      {"leaving the hook", false, "re-raised"},
+      {"caught inside the hook", true, "outer", false},
+      {"leaving the hook", false, "re-raised", false},
+      // The formatted text the hook was lent must be freed when the hook unwinds (the
+      // leak checks of the sanitizer builds see it otherwise).
+      {"formatted, caught inside the hook", true, "outer 7", true},
+      {"formatted, leaving the hook", false, "re-raised", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_catch_inside = c.catch_inside;
     g_count_after_inner_catch = 99;
     panicking::set_hook(panicking::make_hook(reraise_in_hook));
-    auto r = panic::catch_unwind([] { core::panicking::panic("outer"_s, QUON_HERE); });
+    auto r = c.formatted ? panic::catch_unwind([] {
+      u32 n = 7;
+      core::fmt::format_args::Args<"outer {}"> m{
+          core::fmt::format_args::arg(&n, core::fmt::num::display_u32)};
+      core::panicking::panic_fmt(m.get(), QUON_HERE);
+    })
+                         : panic::catch_unwind([] { core::panicking::panic("outer"_s, QUON_HERE); });
     ASSERT_TRUE(r.is_err());
     Str text = panicking::payload_as_str(r.err().get());
     EXPECT_EQ(::std::string(text.ptr, text.len), c.caught);

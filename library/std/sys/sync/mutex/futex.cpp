@@ -5,9 +5,40 @@
 namespace quon::std::sys::sync::mutex::futex {
 
 namespace {
+// How many rounds a waiter spins before it sleeps. A spinner that catches the word free
+// takes the lock from a holder that would have taken it straight back, and its loads pull
+// the word's line away from that holder; on AMD processors those hand-overs cost more than
+// the sleeps they save: with two threads taking one lock in a loop, 100 rounds made it
+// change hands (a line transfer) on nearly every round, where 10 let one thread keep it
+// while the other sleeps. Elsewhere the full 100 rounds are the better bet. Chosen at the
+// first contended lock; 0 until then. Every thread that races to choose stores the same
+// value, so the word orders nothing and needs no ordering.
+constinit ::std::atomic<u32> SPIN_ROUNDS{0};
+
+[[gnu::noinline]] u32 choose_spin_rounds() {
+  u32 eax, ebx, ecx, edx;
+  asm volatile("cpuid" : "=a"(eax), "=b"(ebx), "=c"(ecx), "=d"(edx) : "a"(0u), "c"(0u));
+  // "AuthenticAMD", in the register order ebx, edx, ecx.
+  bool amd = ebx == 0x68747541u && edx == 0x69746e65u && ecx == 0x444d4163u;
+  u32 rounds = amd ? 10 : 100;
+  SPIN_ROUNDS.store(rounds, ::std::memory_order_relaxed);
+  return rounds;
+}
+
+u32 spin_rounds() {
+  QUON_ATOMIC_WORD(SPIN_ROUNDS);
+  u32 rounds = SPIN_ROUNDS.load(::std::memory_order_relaxed);
+  return rounds != 0 ? rounds : choose_spin_rounds();
+}
+
 // Stops as soon as the holder released (0) or someone else already marked sleepers (2).
 u32 spin(const ::std::atomic<u32>& word) {
-  return spin_while(word, [](u32 v) { return v == LOCKED; });
+  u32 v = word.load(::std::memory_order_relaxed);
+  for (u32 spins = 0, rounds = spin_rounds(); spins < rounds && v == LOCKED; ++spins) {
+    __builtin_ia32_pause();
+    v = word.load(::std::memory_order_relaxed);
+  }
+  return v;
 }
 
 // Takes the lock starting from `state`, the value last seen: a free word is taken as 1;

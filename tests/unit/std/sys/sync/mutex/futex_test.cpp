@@ -1,9 +1,12 @@
 #include "std/sys/sync/mutex/futex.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "std/sys/sync/condvar/futex.h"
@@ -17,6 +20,21 @@ using quon::test::FutexSpy;
 namespace {
 void wait_for_word(const Mutex& m, quon::u32 value) {
   while (m.futex.load() != value) usleep(100);
+}
+
+// Whether thread `tid` of this process is inside a system call whose first argument is
+// `word`, as the kernel reports it; nullopt when the kernel does not say.
+std::optional<bool> in_call_on(pid_t tid, const void* word) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/self/task/%d/syscall", static_cast<int>(tid));
+  FILE* f = fopen(path, "r");
+  if (f == nullptr) return std::nullopt;
+  long number = -1;
+  unsigned long first = 0;
+  int got = fscanf(f, "%ld 0x%lx", &number, &first);
+  fclose(f);
+  if (got < 1) return std::nullopt;
+  return got == 2 && first == reinterpret_cast<unsigned long>(word);
 }
 }  // namespace
 
@@ -116,7 +134,9 @@ TEST(FutexCondvar, WaiterWokenUnderTheHeldMutexSleepsOnItAndTheUnlockWakesItOnce
     Condvar cv;
     bool ready = false;
     std::atomic<bool> waiting{false};
+    std::atomic<pid_t> waiter_tid{0};
     std::thread waiter([&] {
+      waiter_tid = static_cast<pid_t>(syscall(SYS_gettid));
       m.lock();
       waiting = true;
       FutexSpy spy;
@@ -135,7 +155,11 @@ TEST(FutexCondvar, WaiterWokenUnderTheHeldMutexSleepsOnItAndTheUnlockWakesItOnce
       ready = true;
       cv.notify_one();
       wait_for_word(m, 2);  // the woken waiter found the mutex held and marked it
-      usleep(20000);        // let it fall asleep in the kernel
+      // Unlock only once it sleeps in the kernel on the word (however slow the machine is);
+      // where the kernel does not show that, a pause has to do.
+      std::optional<bool> asleep;
+      while ((asleep = in_call_on(waiter_tid, &m.futex)).has_value() && !*asleep) usleep(100);
+      if (!asleep.has_value()) usleep(20000);
       m.unlock();
       EXPECT_EQ(spy.wakes(), 2);  // the notification and the hand-over
       EXPECT_EQ(spy.waits(), 0);
