@@ -3,13 +3,10 @@
 #include <errno.h>
 #include <time.h>
 
-#include "core/dynamic.h"
-#include "core/fmt/formatter.h"
 #include "core/panic/location.h"
-#include "core/result/unwrap_failed.h"
 #include "std/io/error.h"
 #include "std/io/error/const_error.h"
-#include "std/io/error/debug_form.h"
+#include "std/sys/internal/expect_io.h"
 #include "std/sys/pal/unix/weak.h"
 
 // glibc 2.34 and later export the clock read with 64-bit seconds on 32-bit targets; it is
@@ -41,16 +38,9 @@ using IoError = ::quon::std::io::Error;
 
 constexpr Str UNWRAP_ERR = "called `Result::unwrap()` on an `Err` value"_s;
 
-core::fmt::Result debug_io_error(const void* e, core::fmt::Formatter* f) {
-  return ::quon::std::io::error::debug_form::write(*static_cast<const IoError*>(e), f);
-}
-constexpr core::fmt::FmtVTable IO_ERROR_DEBUG{core::dynamic::header_of<IoError>(),
-                                              debug_io_error};
-
 // A clock that cannot be read is treated as impossible: the unwrap panic with the error.
 [[noreturn, gnu::cold, gnu::noinline]] void clock_failed(IoError error, const Location* location) {
-  core::result::unwrap_failed(UNWRAP_ERR, DynRef<core::fmt::FmtVTable>{&error, &IO_ERROR_DEBUG},
-                              location);
+  internal::expect_io::expect_failed(UNWRAP_ERR, static_cast<IoError&&>(error), location);
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void invalid_timestamp(const Location* location) {
