@@ -13,7 +13,7 @@ using alloc::vec::Vec;
 namespace {
 
 constexpr usize MAX_DEPTH = 256;      // entry nesting read before a unit is given up
-constexpr int MAX_REF_HOPS = 16;      // origin/specification links followed for a name
+constexpr int MAX_REF_HOPS = 16;      // origin and declaration links followed for a name
 constexpr usize MAX_INLINE_DEPTH = 64;
 // Ranges kept per unit and per context: many entries may name one long range list, so
 // the sections' sizes alone do not bound the product.
