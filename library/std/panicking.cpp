@@ -55,15 +55,21 @@ core::fmt::Result display_payload(const void* p, core::fmt::Formatter* f) {
 
 // Ends this thread's run of the hook, also when the hook leaves by unwinding (a
 // `resume_unwind` inside it, caught further out). Then this panic is never raised, so the
-// count it added goes too; the exception that does leave carries its own.
+// count it added goes too, and so does the payload if its owner asked; the exception that
+// does leave carries its own.
 struct HookRun {
+  PanicPayload payload;
+  OnHookUnwind on_unwind;
   bool returned = false;
-  HookRun() = default;
+  HookRun(PanicPayload p, OnHookUnwind o) : payload(p), on_unwind(o) {}
   HookRun(const HookRun&) = delete;
   HookRun& operator=(const HookRun&) = delete;
   ~HookRun() {
     panic_count::finished_panic_hook();
-    if (!returned) panic_count::decrease();
+    if (returned) return;
+    panic_count::decrease();
+    if (on_unwind == OnHookUnwind::DropPayload)
+      core::dynamic::drop_in_place(payload.data, &payload.header());
   }
 };
 
@@ -78,7 +84,7 @@ Str payload_as_str(core::any::AnyRef payload) {
 }
 
 void run_hook(PanicPayload payload, const Location* location, bool can_unwind,
-              bool force_no_backtrace) {
+              bool force_no_backtrace, OnHookUnwind on_unwind) {
   Option<panic_count::MustAbort> verdict = panic_count::increase(true);
   if (verdict.is_some()) {
     if (*verdict == panic_count::MustAbort::AlwaysAbort) abort_always(payload, location);
@@ -86,7 +92,7 @@ void run_hook(PanicPayload payload, const Location* location, bool can_unwind,
   }
 
   {
-    HookRun running;
+    HookRun running{payload, on_unwind};
     sys::sync::rwlock::futex::RwLock::ReadGuard reading{HOOK.lock};
     PanicHookInfo info{payload.vtable->get(payload.data), location, can_unwind,
                        force_no_backtrace};
@@ -128,14 +134,21 @@ void begin_panic(Str message, const Location* location) {
 
 constinit const BeginPanicFn EMPTY_PANIC = &begin_panic;
 
+namespace {
+
+// Kept out of `quon_panic`, so that its frame, which the unwinder walks on every panic, is
+// set up by a few instructions with a short call-frame program.
+[[noreturn, gnu::cold, gnu::noinline]] void failed_to_initiate(u32 code) {
+  namespace fmt = core::fmt;
+  fmt::format_args::Args<FAILED_TO_INITIATE> a{fmt::format_args::arg(&code, fmt::num::display_u32)};
+  rt::rtabort_fmt(a.get());
+}
+
+}  // namespace
+
 }  // namespace quon::std::panicking
 
 extern "C" void quon_panic(void* payload_data,
                            const quon::core::panic::PanicPayloadVTable* payload_vtable) {
-  using quon::u32;
-  namespace fmt = quon::core::fmt;
-  u32 code = __quon_start_panic(payload_data, payload_vtable);
-  fmt::format_args::Args<quon::std::panicking::FAILED_TO_INITIATE> a{
-      fmt::format_args::arg(&code, fmt::num::display_u32)};
-  quon::std::rt::rtabort_fmt(a.get());
+  quon::std::panicking::failed_to_initiate(__quon_start_panic(payload_data, payload_vtable));
 }

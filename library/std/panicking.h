@@ -60,11 +60,17 @@ QUON_EXPORT void default_hook(const PanicHookInfo* info);
 // The text of a payload: a static string slice, an owned `String`, else "Box<dyn Any>".
 QUON_EXPORT Str payload_as_str(core::any::AnyRef payload);
 
+// Who destroys the payload when the hook leaves by unwinding (a `resume_unwind` inside it,
+// caught further out): its owner's frame (`Keep`), or `run_hook` on the way out
+// (`DropPayload`), for an owner that keeps no cleanup of its own on the unwinder's path.
+// Only a payload whose destructor cannot panic may be dropped so.
+enum class OnHookUnwind : u8 { Keep, DropPayload };
+
 // The part of `panic_with_hook` before unwinding: counts the panic, runs the hook, and
 // aborts where the panic must not unwind. Returning means: raise `payload` now. Library
 // callers that raise it themselves keep their own frame off the unwinder's path.
 void run_hook(core::panic::PanicPayload payload, const Location* location, bool can_unwind,
-              bool force_no_backtrace);
+              bool force_no_backtrace, OnHookUnwind on_unwind = OnHookUnwind::Keep);
 
 [[noreturn]] QUON_EXPORT void panic_with_hook(core::panic::PanicPayload payload,
                                               const Location* location, bool can_unwind,

@@ -183,6 +183,9 @@ TEST(BacktraceProcess, FullBacktraceShowsEveryFrameWithAddressAndHash) {
   EXPECT_EQ(names[inner + 2], "demo::outer::h1111111111111111");
   EXPECT_EQ(names[inner + 3], "demo::entry::h2222222222222222");
   EXPECT_GT(index_of("__quon_begin_short_backtrace"), inner + 3) << part;
+  // The handler is the end marker, entered by a jump: the panic entry point leaves no
+  // frame of its own on the stack.
+  EXPECT_EQ(index_of("quon_begin_unwind"), -1) << part;
   EXPECT_GT(index_of("main"), inner + 3) << part;
   EXPECT_EQ(part.find("note:"), std::string::npos) << "full style prints no note";
 }

@@ -5,7 +5,6 @@
 #include "core/fmt/formatter.h"
 #include "core/panic/panic_info.h"
 #include "std/panicking.h"
-#include "std/sys/backtrace.h"
 
 namespace quon::std::panicking::panic_handler {
 
@@ -63,10 +62,11 @@ AnyRef format_get(void* self) {
 }
 Str format_as_str(void*) { return Str{nullptr, 0}; }
 
-// Holds the formatted payload without destroying it on the way out of `handle`: once the
-// unwinder has it, `take_box` has moved the text out and nothing is left to free. Only a
-// hook that unwinds leaves it owning its text, and `HookUnwound` frees it then. With no
-// destructor around the raise, the unwinder passes this frame without stopping.
+// Holds the formatted payload without destroying it on the way out of the handler: once
+// the unwinder has it, `take_box` has moved the text out and nothing is left to free. Only
+// a hook that unwinds leaves it owning its text, and `run_hook` drops it then. With no
+// destructor in the handler's frame, the unwinder passes it without stopping and without
+// asking the personality routine.
 union FormatSlot {
   explicit FormatSlot(const core::fmt::Arguments* message) : payload{message, None} {}
   FormatSlot(const FormatSlot&) = delete;
@@ -74,15 +74,10 @@ union FormatSlot {
   ~FormatSlot() {}
   FormatStringPayload payload;
 };
-struct HookUnwound {
-  FormatSlot* slot;
-  bool returned = false;
-  ~HookUnwound() {
-    if (!returned) slot->payload.~FormatStringPayload();
-  }
-};
 
-[[noreturn]] void handle(const core::panic::PanicInfo* info) {
+}  // namespace
+
+void __quon_end_short_backtrace(const core::panic::PanicInfo* info) {
   const core::fmt::Arguments* message = info->message;
   Option<Str> literal = message->as_literal();
   if (literal.is_some()) {
@@ -93,15 +88,10 @@ struct HookUnwound {
   }
   FormatSlot slot{message};
   core::panic::PanicPayload p{&slot.payload, &FORMAT_STRING_PAYLOAD_VTABLE};
-  {
-    HookUnwound unwound{&slot};
-    run_hook(p, info->location, info->can_unwind, info->force_no_backtrace);
-    unwound.returned = true;
-  }
+  run_hook(p, info->location, info->can_unwind, info->force_no_backtrace,
+           OnHookUnwind::DropPayload);
   quon_panic(p.data, p.vtable);
 }
-
-}  // namespace
 
 constinit const core::panic::PanicPayloadVTable STATIC_STR_PAYLOAD_VTABLE{
     core::dynamic::header_of<StaticStrPayload>(), static_fmt, static_take_box, static_get,
@@ -113,10 +103,9 @@ constinit const core::panic::PanicPayloadVTable FORMAT_STRING_PAYLOAD_VTABLE{
 
 }  // namespace quon::std::panicking::panic_handler
 
-extern "C" void quon_begin_unwind(const quon::core::panic::PanicInfo* info) {
-  using quon::core::panic::PanicInfo;
-  quon::std::sys::backtrace::__quon_end_short_backtrace(
-      [](void* i) { quon::std::panicking::panic_handler::handle(static_cast<const PanicInfo*>(i)); },
-      const_cast<PanicInfo*>(info));
-  __builtin_unreachable();
+// A jump, not a call: the handler's frame takes this one's place, so the unwinder walks one
+// frame fewer on every panic. The handler has this function's signature, so its argument is
+// where it expects it.
+extern "C" [[gnu::naked]] void quon_begin_unwind(const quon::core::panic::PanicInfo*) {
+  asm("jmp %P0" ::"X"(&quon::std::panicking::panic_handler::__quon_end_short_backtrace));
 }

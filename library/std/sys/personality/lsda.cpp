@@ -22,6 +22,12 @@ Option<const u8*> offset_from(const u8* base, u64 offset) {
   if (offset > u64(~usize(0) - reinterpret_cast<usize>(base))) return None;
   return base + usize(offset);
 }
+// One call-site field. The compiler and the catch frames write them as ULEB128, which is
+// read here in line; the other formats go through the general reader.
+inline core::result::Result<usize, Unit> read_call_site_field(ByteReader& reader, u8 encoding) {
+  if (encoding == byte_reader::DW_EH_PE_uleb128) return Ok(usize(reader.read_uleb128()));
+  return byte_reader::read_encoded_offset(reader, encoding);
+}
 }  // namespace
 
 core::result::Result<EHAction, Unit> interpret_cs_action(const u8* action_table, u64 cs_action_entry,
@@ -89,9 +95,9 @@ core::result::Result<EHAction, Unit> find_eh_action(const u8* lsda, const EHCont
   // A record that does not end inside the call-site table is malformed.
   reader.end = action_table;
   while (reader.ptr < action_table) {
-    core::result::Result<usize, Unit> cs_start = byte_reader::read_encoded_offset(reader, call_site_encoding);
-    core::result::Result<usize, Unit> cs_len = byte_reader::read_encoded_offset(reader, call_site_encoding);
-    core::result::Result<usize, Unit> cs_lpad = byte_reader::read_encoded_offset(reader, call_site_encoding);
+    core::result::Result<usize, Unit> cs_start = read_call_site_field(reader, call_site_encoding);
+    core::result::Result<usize, Unit> cs_len = read_call_site_field(reader, call_site_encoding);
+    core::result::Result<usize, Unit> cs_lpad = read_call_site_field(reader, call_site_encoding);
     u64 cs_action_entry = reader.read_uleb128();
     if (reader.overrun || cs_start.is_err() || cs_len.is_err() || cs_lpad.is_err())
       return Err(Unit{});

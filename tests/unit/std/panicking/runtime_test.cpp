@@ -16,6 +16,7 @@
 #include "std/panic/panic_any.h"
 #include "std/panicking/begin_panic_payload.h"
 #include "std/panicking/panic_count.h"
+#include "support/malloc_spy.h"
 #include "support/panic_capture.h"
 
 using namespace quon::test::panic_names;
@@ -345,6 +346,20 @@ namespace {
 bool g_catch_inside;
 usize g_count_after_inner_catch;
 u32 g_global_after_inner_catch;
+// The blocks this thread allocated while `spy` recorded and did not free (counted without
+// allocating, since the spy is still recording).
+size_t still_allocated(const quon_test::MallocSpy& spy) {
+  size_t live = 0;
+  for (size_t i = 0; i < spy.count(); ++i) {
+    if (spy[i].kind == quon_test::AllocCall::Free || spy[i].result == nullptr) continue;
+    bool released = false;
+    for (size_t j = i + 1; j < spy.count() && !released; ++j)
+      released = (spy[j].kind == quon_test::AllocCall::Free ||
+                  spy[j].kind == quon_test::AllocCall::Realloc) && spy[j].ptr == spy[i].result;
+    live += !released;
+  }
+  return live;
+}
 void reraise_in_hook(const panic::PanicHookInfo*) {
   auto reraise = [] {
     panic::resume_unwind(AnyBox::make(Str("re-raised"_s), &core::any::any_vtable_of<Str>));
@@ -367,8 +382,7 @@ TEST(PanicRuntime, ResumeUnwindInsideTheHookLeavesTheCountsBalanced) {
   } cases[] = {
       {"caught inside the hook", true, "outer", false},
       {"leaving the hook", false, "re-raised", false},
-      // The formatted text the hook was lent must be freed when the hook unwinds (the
-      // leak checks of the sanitizer builds see it otherwise).
+      // The formatted text the hook was lent must be freed when the hook unwinds.
       {"formatted, caught inside the hook", true, "outer 7", true},
       {"formatted, leaving the hook", false, "re-raised", true},
   };
@@ -377,25 +391,31 @@ TEST(PanicRuntime, ResumeUnwindInsideTheHookLeavesTheCountsBalanced) {
     g_catch_inside = c.catch_inside;
     g_count_after_inner_catch = 99;
     panicking::set_hook(panicking::make_hook(reraise_in_hook));
-    auto r = c.formatted ? panic::catch_unwind([] {
-      u32 n = 7;
-      core::fmt::format_args::Args<"outer {}"> m{
-          core::fmt::format_args::arg(&n, core::fmt::num::display_u32)};
-      core::panicking::panic_fmt(m.get(), QUON_HERE);
-    })
-                         : panic::catch_unwind([] { core::panicking::panic("outer"_s, QUON_HERE); });
-    ASSERT_TRUE(r.is_err());
-    Str text = panicking::payload_as_str(r.err().get());
-    EXPECT_EQ(::std::string(text.ptr, text.len), c.caught);
-    if (c.catch_inside) {
-      // Back to the hook's own panic: one on this thread, one in the process.
-      EXPECT_EQ(g_count_after_inner_catch, 1u);
-      EXPECT_EQ(g_global_after_inner_catch, 1u);
+    quon_test::MallocSpy spy;
+    {
+      auto r = c.formatted ? panic::catch_unwind([] {
+        u32 n = 7;
+        core::fmt::format_args::Args<"outer {}"> m{
+            core::fmt::format_args::arg(&n, core::fmt::num::display_u32)};
+        core::panicking::panic_fmt(m.get(), QUON_HERE);
+      })
+                           : panic::catch_unwind([] { core::panicking::panic("outer"_s, QUON_HERE); });
+      ASSERT_TRUE(r.is_err());
+      Str text = panicking::payload_as_str(r.err().get());
+      EXPECT_EQ(::std::string(text.ptr, text.len), c.caught);
+      if (c.catch_inside) {
+        // Back to the hook's own panic: one on this thread, one in the process.
+        EXPECT_EQ(g_count_after_inner_catch, 1u);
+        EXPECT_EQ(g_global_after_inner_catch, 1u);
     }
     EXPECT_EQ(panicking::panic_count::get_count(), 0u);
     EXPECT_EQ(GLOBAL_PANIC_COUNT.load(), 0u);
     EXPECT_FALSE(panicking::panicking());
     // A thread that still counted as panicking would be refused here.
     EXPECT_TRUE(panic::catch_unwind([] { (void)panicking::take_hook(); }).is_ok());
+    }
+    // With the caught payload gone, so is everything the panic allocated: the exception,
+    // the boxes, and a formatted text the hook was lent, whichever way the hook left.
+    EXPECT_EQ(still_allocated(spy), 0u);
   }
 }

@@ -173,7 +173,8 @@ bool LineTable::parse(Slice<const u8> section, u64 offset, const LineStrings& st
       }
       case DW_LNS_copy: emit(); break;
       case DW_LNS_advance_pc: address += op.read_uleb128() * min_inst; break;
-      case DW_LNS_advance_line: line = u32(i64(line) + op.read_sleb128()); break;
+      // Wrapping: a line delta from a corrupt program may be any 64-bit value.
+      case DW_LNS_advance_line: line = u32(u64(line) + u64(op.read_sleb128())); break;
       case DW_LNS_set_file: file = u32(op.read_uleb128()); break;
       case DW_LNS_set_column: column = u32(op.read_uleb128()); break;
       case DW_LNS_negate_stmt:
