@@ -24,9 +24,9 @@ int main(void) {
     return 1;
 #endif
 #ifdef OPEN_MAPS
+  // Without /proc the runtime finds no range either: both then skip the file.
   int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 1;
-  close(fd);
+  if (fd >= 0) close(fd);
 #endif
   fputs("hello\n", stdout);
   return 0;
