@@ -12,7 +12,9 @@
 #     library calls, made by the C program with the library loaded), then the other steps.
 # Before those, the goal table: the library installed into a prefix and found through the
 # loader's cache, against a C program that loads only what the library needs (the floor), a
-# C++ iostream hello-world and the plain C one. Last, the loader's view: the objects it maps,
+# C++ iostream hello-world and the plain C one, and the floor against itself opening the
+# kernel's mapping list (the kernel's charge for the file the main thread's stack range is
+# read from, which no exact answer avoids). Last, the loader's view: the objects it maps,
 # the library's relocations and imports, its own statistics, and the system calls of each
 # process.
 #
@@ -43,6 +45,8 @@ goal_runs() {
     "quon/c startup (installed; shown, not a goal)" | tail -1
   "$dir/runner" "$rounds" "$dir/installed_floor" "$dir/installed_cxx" \
     "floor/c++ startup (the least the quon/c++ ratio can be)" | tail -1
+  "$dir/runner" "$rounds" "$dir/installed_floor_maps" "$dir/installed_floor" \
+    "floor opening /proc/self/maps/floor startup (the kernel's share of the stack range)" | tail -1
 }
 goal_table() {
   local prefix=$dir/prefix real
