@@ -79,6 +79,12 @@ inline Block frac_block(u64 rem, u32 n, u32 e_hi, u32 mask_hi) {
   return Block{u32(hi >> e_hi), (u64(u32(hi) & mask_hi) << 32) | u32(lo)};
 }
 
+// Fp::mul_high_word of f = a * 2^32 by c, from the word itself.
+inline u64 mul_word(u32 a, u64 c) {
+  u64 ac = u64(a) * u32(c >> 32), ad = u64(a) * u32(c);
+  return ac + ((ad + (u64(1) << 31)) >> 32);
+}
+
 // floor(n * log10(2)) for n in 0..64, as a multiply and a shift.
 constexpr u32 log10_floor_pow2(u32 n) { return (n * 1233) >> 12; }
 constexpr bool log10_floor_pow2_exact() {
@@ -175,30 +181,54 @@ namespace {
 // The digit count, 0 when the digits are not proven; the exponent goes to x.
 [[gnu::always_inline]] inline usize shortest_opt(const decoder::DecodedFinite& d, u8* buf,
                                                  usize buf_len, i16& x) {
-  check(d.mant > 0, "assertion failed: d.mant > 0"_s);
-  check(d.minus > 0, "assertion failed: d.minus > 0"_s);
-  check(d.plus > 0, "assertion failed: d.plus > 0"_s);
-  check(d.mant + d.plus > d.mant, "assertion failed: d.mant.checked_add(d.plus).is_some()"_s);
-  check(d.mant >= d.minus, "assertion failed: d.mant.checked_sub(d.minus).is_some()"_s);
-  check(buf_len >= MAX_SIG_DIGITS, "assertion failed: buf.len() >= MAX_SIG_DIGITS"_s);
-  check(d.mant + d.plus < (u64(1) << 61), "assertion failed: d.mant + d.plus < (1 << 61)"_s);
-
-  Fp plus = Fp{d.mant + d.plus, d.exp}.normalize();
-  Fp minus = Fp{d.mant - d.minus, d.exp}.normalize_to(plus.e);
-  Fp v = Fp{d.mant, d.exp}.normalize_to(plus.e);
-
-  CachedPower cached = cached_power(i16(ALPHA - plus.e - 64), i16(GAMMA - plus.e - 64));
-  i16 minusk = cached.k;
-  if (((d.mant + d.plus) >> 32) == 0) {
-    // Significands of up to 32 bits (every f32) leave the low words zero: half the
-    // partial products, the same results.
-    plus = plus.mul_high_word(cached.fp);
-    minus = minus.mul_high_word(cached.fp);
-    v = v.mul_high_word(cached.fp);
+  Fp plus, minus, v;
+  i16 minusk;
+  u32 m = u32(d.mant), m_minus = u32(d.minus), m_plus = u32(d.plus);
+  u32 top = m + m_plus;
+  if ((u32(d.mant >> 32) | u32(d.minus >> 32) | u32(d.plus >> 32)) == 0 && top >= m) {
+    // Every f32 and 16-bit value: the significands and the upper end fit a word, so the
+    // checks, the normalising shift and the products (whose low factor words are zero)
+    // are 32-bit work; the sums cannot overflow 64 bits nor reach 2^61. The same
+    // numbers as below.
+    check(m > 0, "assertion failed: d.mant > 0"_s);
+    check(m_minus > 0, "assertion failed: d.minus > 0"_s);
+    check(m_plus > 0, "assertion failed: d.plus > 0"_s);
+    check(m >= m_minus, "assertion failed: d.mant.checked_sub(d.minus).is_some()"_s);
+    check(buf_len >= MAX_SIG_DIGITS, "assertion failed: buf.len() >= MAX_SIG_DIGITS"_s);
+    u32 lz = u32(__builtin_clz(top));
+    i16 exp = i16(d.exp - i16(lz + 32));
+    CachedPower cached = cached_power(i16(ALPHA - exp - 64), i16(GAMMA - exp - 64));
+    minusk = cached.k;
+    i16 e = i16(exp + cached.fp.e + 64);
+    plus = Fp{mul_word(top << lz, cached.fp.f), e};
+    minus = Fp{mul_word((m - m_minus) << lz, cached.fp.f), e};
+    v = Fp{mul_word(m << lz, cached.fp.f), e};
   } else {
-    plus = plus.mul(cached.fp);
-    minus = minus.mul(cached.fp);
-    v = v.mul(cached.fp);
+    check(d.mant > 0, "assertion failed: d.mant > 0"_s);
+    check(d.minus > 0, "assertion failed: d.minus > 0"_s);
+    check(d.plus > 0, "assertion failed: d.plus > 0"_s);
+    check(d.mant + d.plus > d.mant, "assertion failed: d.mant.checked_add(d.plus).is_some()"_s);
+    check(d.mant >= d.minus, "assertion failed: d.mant.checked_sub(d.minus).is_some()"_s);
+    check(buf_len >= MAX_SIG_DIGITS, "assertion failed: buf.len() >= MAX_SIG_DIGITS"_s);
+    check(d.mant + d.plus < (u64(1) << 61), "assertion failed: d.mant + d.plus < (1 << 61)"_s);
+
+    plus = Fp{d.mant + d.plus, d.exp}.normalize();
+    minus = Fp{d.mant - d.minus, d.exp}.normalize_to(plus.e);
+    v = Fp{d.mant, d.exp}.normalize_to(plus.e);
+
+    CachedPower cached = cached_power(i16(ALPHA - plus.e - 64), i16(GAMMA - plus.e - 64));
+    minusk = cached.k;
+    if (((d.mant + d.plus) >> 32) == 0) {
+      // Significands of up to 32 bits leave the low words zero: half the partial
+      // products, the same results.
+      plus = plus.mul_high_word(cached.fp);
+      minus = minus.mul_high_word(cached.fp);
+      v = v.mul_high_word(cached.fp);
+    } else {
+      plus = plus.mul(cached.fp);
+      minus = minus.mul(cached.fp);
+      v = v.mul(cached.fp);
+    }
   }
 
   // Widen the interval by one unit each way for the error of the products; digits are
