@@ -287,14 +287,16 @@ namespace {
         }
       }
     }
-    if (drop_zeros)
-      while (k < max.kappa && q % 10 == 0) {
-        q /= 10;
-        ++k;
-      }
     usize n = usize(max.kappa - k + 1);
     put_digits(buf, q, u32(n));
     u32 r = plus1int - q * POW10_UP_TO_9[k];
+    // Zero digits dropped from the end leave the remainder as it is. The first digit is
+    // never '0'.
+    if (drop_zeros)
+      while (buf[n - 1] == '0') {
+        --n;
+        ++k;
+      }
     // r and 10^k are at most the integer part, so shifted by e_hi they fit a word.
     return round_and_weed(buf, n, (u64(r << e_hi) << 32) + plus1frac, delta1, plus1 - v.f,
                           u64(POW10_UP_TO_9[k] << e_hi) << 32, 1)
