@@ -1,5 +1,6 @@
 #include "core/num/flt2dec/strategy/grisu.h"
 
+#include "core/fmt/num.h"
 #include "core/internal/u128.h"
 #include "core/num/flt2dec.h"
 #include "core/panicking.h"
@@ -50,6 +51,52 @@ inline QuotRem divrem_pow10(u32 x, u32 k) {
   u32 q = div_pow10(x, k);
   return QuotRem{q, x - q * POW10_UP_TO_9[k]};
 }
+
+// Writes the n lowest decimal digits of v (v < 10^n, leading zeros kept) to out[0..n),
+// two at a time from the end.
+inline void put_digits(u8* out, u32 v, u32 n) {
+  while (n >= 2) {
+    u32 q = v / 100;
+    u32 p = v - q * 100;
+    n -= 2;
+    out[n] = u8(core::fmt::num::DEC_DIGITS_LUT[2 * p]);
+    out[n + 1] = u8(core::fmt::num::DEC_DIGITS_LUT[2 * p + 1]);
+    v = q;
+  }
+  if (n != 0) out[0] = u8('0' + v);
+}
+
+// A fraction rem / 2^e (e = 32 + e_hi, rem < 2^e) times 10^n, n <= 9: the integer part,
+// below 10^n, and the new fraction. Two partial products: rem's high word is below 2^28.
+struct Block {
+  u32 digits;
+  u64 rem;
+};
+inline Block frac_block(u64 rem, u32 n, u32 e_hi, u32 mask_hi) {
+  u32 m = POW10_UP_TO_9[n];
+  u64 lo = u64(u32(rem)) * m;
+  u64 hi = u64(u32(rem >> 32)) * m + (lo >> 32);
+  return Block{u32(hi >> e_hi), (u64(u32(hi) & mask_hi) << 32) | u32(lo)};
+}
+
+// Fp::mul_high_word of f = a * 2^32 by c, from the word itself.
+inline u64 mul_word(u32 a, u64 c) {
+  u64 ac = u64(a) * u32(c >> 32), ad = u64(a) * u32(c);
+  return ac + ((ad + (u64(1) << 31)) >> 32);
+}
+
+// floor(n * log10(2)) for n in 0..64, as a multiply and a shift.
+constexpr u32 log10_floor_pow2(u32 n) { return (n * 1233) >> 12; }
+constexpr bool log10_floor_pow2_exact() {
+  for (u32 n = 0; n < 64; ++n) {
+    u64 p = u64(1) << n;
+    u32 digits = 0;
+    for (u64 x = p; x >= 10; x /= 10) ++digits;
+    if (log10_floor_pow2(n) != digits) return false;
+  }
+  return log10_floor_pow2(64) == 19;
+}
+static_assert(log10_floor_pow2_exact());
 
 void check(bool ok, Str message) {
   if (!ok) [[unlikely]]
@@ -134,30 +181,54 @@ namespace {
 // The digit count, 0 when the digits are not proven; the exponent goes to x.
 [[gnu::always_inline]] inline usize shortest_opt(const decoder::DecodedFinite& d, u8* buf,
                                                  usize buf_len, i16& x) {
-  check(d.mant > 0, "assertion failed: d.mant > 0"_s);
-  check(d.minus > 0, "assertion failed: d.minus > 0"_s);
-  check(d.plus > 0, "assertion failed: d.plus > 0"_s);
-  check(d.mant + d.plus > d.mant, "assertion failed: d.mant.checked_add(d.plus).is_some()"_s);
-  check(d.mant >= d.minus, "assertion failed: d.mant.checked_sub(d.minus).is_some()"_s);
-  check(buf_len >= MAX_SIG_DIGITS, "assertion failed: buf.len() >= MAX_SIG_DIGITS"_s);
-  check(d.mant + d.plus < (u64(1) << 61), "assertion failed: d.mant + d.plus < (1 << 61)"_s);
-
-  Fp plus = Fp{d.mant + d.plus, d.exp}.normalize();
-  Fp minus = Fp{d.mant - d.minus, d.exp}.normalize_to(plus.e);
-  Fp v = Fp{d.mant, d.exp}.normalize_to(plus.e);
-
-  CachedPower cached = cached_power(i16(ALPHA - plus.e - 64), i16(GAMMA - plus.e - 64));
-  i16 minusk = cached.k;
-  if (((d.mant + d.plus) >> 32) == 0) {
-    // Significands of up to 32 bits (every f32) leave the low words zero: half the
-    // partial products, the same results.
-    plus = plus.mul_high_word(cached.fp);
-    minus = minus.mul_high_word(cached.fp);
-    v = v.mul_high_word(cached.fp);
+  Fp plus, minus, v;
+  i16 minusk;
+  u32 m = u32(d.mant), m_minus = u32(d.minus), m_plus = u32(d.plus);
+  u32 top = m + m_plus;
+  if ((u32(d.mant >> 32) | u32(d.minus >> 32) | u32(d.plus >> 32)) == 0 && top >= m) {
+    // Every f32 and 16-bit value: the significands and the upper end fit a word, so the
+    // checks, the normalising shift and the products (whose low factor words are zero)
+    // are 32-bit work; the sums cannot overflow 64 bits nor reach 2^61. The same
+    // numbers as below.
+    check(m > 0, "assertion failed: d.mant > 0"_s);
+    check(m_minus > 0, "assertion failed: d.minus > 0"_s);
+    check(m_plus > 0, "assertion failed: d.plus > 0"_s);
+    check(m >= m_minus, "assertion failed: d.mant.checked_sub(d.minus).is_some()"_s);
+    check(buf_len >= MAX_SIG_DIGITS, "assertion failed: buf.len() >= MAX_SIG_DIGITS"_s);
+    u32 lz = u32(__builtin_clz(top));
+    i16 exp = i16(d.exp - i16(lz + 32));
+    CachedPower cached = cached_power(i16(ALPHA - exp - 64), i16(GAMMA - exp - 64));
+    minusk = cached.k;
+    i16 e = i16(exp + cached.fp.e + 64);
+    plus = Fp{mul_word(top << lz, cached.fp.f), e};
+    minus = Fp{mul_word((m - m_minus) << lz, cached.fp.f), e};
+    v = Fp{mul_word(m << lz, cached.fp.f), e};
   } else {
-    plus = plus.mul(cached.fp);
-    minus = minus.mul(cached.fp);
-    v = v.mul(cached.fp);
+    check(d.mant > 0, "assertion failed: d.mant > 0"_s);
+    check(d.minus > 0, "assertion failed: d.minus > 0"_s);
+    check(d.plus > 0, "assertion failed: d.plus > 0"_s);
+    check(d.mant + d.plus > d.mant, "assertion failed: d.mant.checked_add(d.plus).is_some()"_s);
+    check(d.mant >= d.minus, "assertion failed: d.mant.checked_sub(d.minus).is_some()"_s);
+    check(buf_len >= MAX_SIG_DIGITS, "assertion failed: buf.len() >= MAX_SIG_DIGITS"_s);
+    check(d.mant + d.plus < (u64(1) << 61), "assertion failed: d.mant + d.plus < (1 << 61)"_s);
+
+    plus = Fp{d.mant + d.plus, d.exp}.normalize();
+    minus = Fp{d.mant - d.minus, d.exp}.normalize_to(plus.e);
+    v = Fp{d.mant, d.exp}.normalize_to(plus.e);
+
+    CachedPower cached = cached_power(i16(ALPHA - plus.e - 64), i16(GAMMA - plus.e - 64));
+    minusk = cached.k;
+    if (((d.mant + d.plus) >> 32) == 0) {
+      // Significands of up to 32 bits leave the low words zero: half the partial
+      // products, the same results.
+      plus = plus.mul_high_word(cached.fp);
+      minus = minus.mul_high_word(cached.fp);
+      v = v.mul_high_word(cached.fp);
+    } else {
+      plus = plus.mul(cached.fp);
+      minus = minus.mul(cached.fp);
+      v = v.mul(cached.fp);
+    }
   }
 
   // Widen the interval by one unit each way for the error of the products; digits are
@@ -180,64 +251,102 @@ namespace {
   u64 delta1 = plus1 - minus1;
   u64 delta1frac = (u64(u32(delta1 >> 32) & mask_hi) << 32) | u32(delta1);
 
+  // The digit loop stops at the first digit after which the remainder is below delta1.
+  // The remainder only grows with the number of digits dropped, so that stop is found
+  // without a test per digit: from delta1 alone follows a position where the remainder is
+  // certainly small enough (every remainder there is below delta1), one position further
+  // needs one test, and further ones only add the zero digits the number has there. The
+  // digits up to the stop are then written in pairs from the integer they make up.
+  //
   // The remainder after an integer digit is (r << e) + plus1frac with plus1frac below
   // 2^e, so comparing it with delta1 is comparing r with delta1's integer part, then the
-  // fractions: 32-bit work per digit.
+  // fractions: 32-bit work.
   u32 delta1_int = u32(delta1 >> 32) >> e_hi;
   bool frac_below = plus1frac < delta1frac;
-  // Each step divides the whole integer part (the digits so far are its quotient), so
-  // no step waits on the previous one's remainder.
-  u32 kappa = max.kappa;
-  u32 prev = 0;
-  for (;;) {
-    QuotRem d = divrem_pow10(plus1int, kappa);
-    buf[i++] = u8('0' + (d.q - prev * 10));
-    if (d.r < delta1_int || (d.r == delta1_int && frac_below))
-      // r and 10^kappa are at most the integer part, so shifted by e_hi they fit a word.
-      return round_and_weed(buf, i, (u64(d.r << e_hi) << 32) + plus1frac, delta1, plus1 - v.f,
-                            u64(POW10_UP_TO_9[kappa] << e_hi) << 32, 1)
-                 ? i
-                 : 0;
-    if (i > max.kappa) break;
-    --kappa;
-    prev = d.q;
+  if (delta1_int != 0 || frac_below) {
+    // The stop lies in the integer part: after kappa + 1 - k digits, k the number of
+    // integer digits dropped.
+    u32 k;
+    u32 q;
+    bool drop_zeros = delta1_int == 0;
+    if (drop_zeros) {
+      // Only a remainder of 0 is small enough: the stop is past the trailing zeros.
+      k = 0;
+      q = plus1int;
+    } else {
+      // Dropping t digits, 10^t <= delta1_int, always leaves a remainder small enough.
+      k = max_pow10_no_more_than(delta1_int).kappa;
+      q = div_pow10(plus1int, k);
+      if (k < max.kappa) {
+        u32 q1 = q / 10;
+        u32 r1 = plus1int - q1 * POW10_UP_TO_9[k + 1];
+        if (r1 < delta1_int || (r1 == delta1_int && frac_below)) {
+          ++k;
+          q = q1;
+          drop_zeros = true;
+        }
+      }
+    }
+    usize n = usize(max.kappa - k + 1);
+    put_digits(buf, q, u32(n));
+    u32 r = plus1int - q * POW10_UP_TO_9[k];
+    // Zero digits dropped from the end leave the remainder as it is. The first digit is
+    // never '0'.
+    if (drop_zeros)
+      while (buf[n - 1] == '0') {
+        --n;
+        ++k;
+      }
+    // r and 10^k are at most the integer part, so shifted by e_hi they fit a word.
+    return round_and_weed(buf, n, (u64(r << e_hi) << 32) + plus1frac, delta1, plus1 - v.f,
+                          u64(POW10_UP_TO_9[k] << e_hi) << 32, 1)
+               ? n
+               : 0;
   }
 
-  // The fraction digits, in the same split words. The unit is 10^(digits so far), looked
-  // up at the end instead of carried through the loop.
-  //
-  // Two digits per step: rem * 10 and rem * 100 both come from rem (the second in 96
-  // bits, its high part below 2^35), so the chain from one step to the next is one
-  // product, not two. The first digit is still checked before the second is written.
-  u64 rem = plus1frac;
-  u64 threshold = delta1frac;
+  // Every integer digit, then fraction digits. Here delta1 < 2^e; j0, the least count of
+  // fraction digits with 2^e <= delta1 * 10^j0, certainly stops (the remainder is below
+  // 2^e); j0 - 1 digits may (one test), and fewer only by dropping zero digits.
+  i = usize(max.kappa + 1);
+  put_digits(buf, plus1int, u32(i));
+  u32 a = e - (64 - u32(__builtin_clzll(delta1)));  // 2^e / delta1 in (2^a, 2^(a+1)]
+  u32 j0 = log10_floor_pow2(a + 1) + 1;              // j0 or j0 + 1
+  if (j0 > 1 && delta1 * internal::u128::POW10.v[j0 - 1].lo >= (u64(1) << e)) --j0;
+  if (i + j0 > buf_len) return 0;  // never for a decoded float; the fallback answers anyway
   u64 one = u64(u32(1) << e_hi) << 32;  // 2^e
-  usize frac_digits = 0;
-  for (;;) {
-    u32 rl = u32(rem), rh = u32(rem >> 32);
-    u64 p10 = u64(rl) * 10;
-    u64 p100 = u64(rl) * 100;
-    u32 h10 = rh * 10 + u32(p10 >> 32);  // rem * 10 < 2^64
-    u64 h100 = u64(rh) * 100 + (p100 >> 32);
-    threshold *= 10;
-    ++frac_digits;
-    u32 d1 = h10 >> e_hi;
-    buf[i++] = u8('0' + d1);
-    u64 r = (u64(h10 & mask_hi) << 32) | u32(p10);
-    if (r < threshold) {
-      u64 ulp = internal::u128::POW10.v[frac_digits].lo;
-      return round_and_weed(buf, i, r, threshold, (plus1 - v.f) * ulp, one, ulp) ? i : 0;
+  u32 j = j0 - 1;
+  u64 r = plus1frac;
+  u64 base = plus1frac;  // the remainder after the first nine digits when j > 9
+  if (j != 0) {
+    Block b = frac_block(plus1frac, j < 9 ? j : 9, e_hi, mask_hi);
+    put_digits(buf + i, b.digits, j < 9 ? j : 9);
+    r = b.rem;
+    if (j > 9) {
+      base = b.rem;
+      b = frac_block(base, j - 9, e_hi, mask_hi);
+      put_digits(buf + i + 9, b.digits, j - 9);
+      r = b.rem;
     }
-    threshold *= 10;
-    ++frac_digits;
-    buf[i++] = u8('0' + (u32(h100 >> e_hi) - d1 * 10));
-    r = (u64(u32(h100) & mask_hi) << 32) | u32(p100);
-    if (r < threshold) {
-      u64 ulp = internal::u128::POW10.v[frac_digits].lo;
-      return round_and_weed(buf, i, r, threshold, (plus1 - v.f) * ulp, one, ulp) ? i : 0;
-    }
-    rem = r;
+    i += j;
   }
+  if (j != 0 && r < delta1 * internal::u128::POW10.v[j].lo) {
+    u32 kept = j;
+    while (kept > 1 && buf[i - 1] == '0') {
+      --i;
+      --kept;
+    }
+    if (kept != j) r = kept <= 9 ? frac_block(plus1frac, kept, e_hi, mask_hi).rem
+                                 : frac_block(base, kept - 9, e_hi, mask_hi).rem;
+    j = kept;
+  } else {
+    u64 r10 = r * 10;  // r < 2^e <= 2^60
+    u32 h = u32(r10 >> 32);
+    buf[i++] = u8('0' + (h >> e_hi));
+    r = (u64(h & mask_hi) << 32) | u32(r10);
+    j = j0;
+  }
+  u64 ulp = internal::u128::POW10.v[j].lo;
+  return round_and_weed(buf, i, r, delta1 * ulp, (plus1 - v.f) * ulp, one, ulp) ? i : 0;
 }
 
 }  // namespace

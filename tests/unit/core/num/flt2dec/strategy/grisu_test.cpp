@@ -91,6 +91,27 @@ TEST(GrisuAgainstDragon, ShortestAgreesOnRandomBitsOfEachType) {
   EXPECT_GT(gave_up, g64);
 }
 
+// Decimals of up to 15 digits stop before the interval's width would allow: after integer
+// digits with zeros dropped, or after fraction digits, up to past the ninth.
+TEST(GrisuAgainstDragon, ShortestAgreesOnShortDecimals) {
+  std::mt19937_64 rng(31);
+  int gave_up = 0, tried = 0;
+  for (long i = 0; i < 100000 * quon_test::diff_scale(); ++i) {
+    u64 digits = 1 + rng() % 15;  // an f64 keeps up to 15 of them exactly
+    u64 pow = 1;
+    for (u64 k = 0; k < digits; ++k) pow *= 10;
+    std::string t = std::to_string(1 + rng() % (pow - 1)) + "e" + std::to_string(int(rng() % 61) - 40);
+    decoder::Decoded d = decoder::decode(std::strtod(t.c_str(), nullptr));
+    decoder::Decoded e = decoder::decode(std::strtof(t.c_str(), nullptr));
+    for (const decoder::Decoded& x : {d, e}) {
+      if (x.full.kind != decoder::Kind::Finite) continue;
+      gave_up += compare_shortest(x.full.finite);
+      ++tried;
+    }
+  }
+  EXPECT_LT(gave_up, tried / 100);
+}
+
 TEST(GrisuAgainstDragon, ExactAgreesForLengthsAndLimits) {
   std::mt19937_64 rng(7);
   const usize lens[] = {1, 2, 3, 5, 9, 10, 11, 17, 20, 30};
