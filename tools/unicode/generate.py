@@ -406,8 +406,8 @@ def printable_high(nonprintable):
 # Grapheme_Extend lookups.
 LITERAL_LIMIT = 0x20000
 LITERAL_BLOCK = 64
-# How many ranges of two-byte lead bytes the text scan tests with vector compares.
-LITERAL_LEAD_RANGES = 2
+# How many ranges of lead bytes the text scan tests with vector compares.
+LITERAL_LEAD_RANGES = 4
 
 
 def debug_literal_tables(nonprintable, grapheme_extend):
@@ -415,8 +415,8 @@ def debug_literal_tables(nonprintable, grapheme_extend):
     are: printable, not a grapheme extender above U+02FF, not '"' or '\\'.
 
     Word index[c // 64] has bit c % 64 set for such a character c (the words are kept
-    once each); the lead ranges are the widest runs of two-byte lead bytes whose 64
-    characters all stand for themselves, widest first.
+    once each); the lead ranges are the widest runs of lead bytes all of whose characters
+    stand for themselves, widest first.
     """
     def literal(c):
         return (c not in nonprintable and not (c > 0x2FF and c in grapheme_extend)
@@ -434,13 +434,16 @@ def debug_literal_tables(nonprintable, grapheme_extend):
     for c in range(LITERAL_LIMIT):
         assert bool(words[index[c // LITERAL_BLOCK]] >> (c % LITERAL_BLOCK) & 1) == literal(c), hex(c)
 
-    full = [lead for lead in range(0xC2, 0xE0)
-            if all(literal(((lead & 0x1F) << 6) | low) for low in range(64))]
+    def all_literal(lead):
+        width = 2 if lead < 0xE0 else 3 if lead < 0xF0 else 4
+        first = (lead & (0x7F >> width)) << (6 * (width - 1))
+        last = min(first + (1 << (6 * (width - 1))), END)
+        # Surrogates have no UTF-8 form, so no lead starts one.
+        return all(literal(c) for c in range(first, last) if not 0xD800 <= c < 0xE000)
+
+    full = [lead for lead in range(0xC2, 0xF5) if all_literal(lead)]
     spans = sorted(ranges_of(full), key=lambda r: (r[0] - r[1], r[0]))[:LITERAL_LEAD_RANGES]
     leads = [(b, e - 1) for b, e in spans]
-    for first, last in leads:
-        for lead in range(first, last + 1):
-            assert all(literal(((lead & 0x1F) << 6) | low) for low in range(64)), hex(lead)
     return index, words, leads
 
 
@@ -638,7 +641,7 @@ def printable_files(sets):
           f"inline constexpr usize DEBUG_LITERAL_WORDS_LEN = {len(words)};",
           f"extern const u16 DEBUG_LITERAL_INDEX[DEBUG_LITERAL_LIMIT / 64];",
           "extern const u32 DEBUG_LITERAL_WORDS[DEBUG_LITERAL_WORDS_LEN][2];",
-          "// Ranges [first, last] of two-byte lead bytes all of whose characters are such.",
+          "// Ranges [first, last] of lead bytes all of whose characters are such, widest first.",
           f"inline constexpr u8 DEBUG_LITERAL_LEADS[{len(leads)}][2] = {{"
           + ", ".join(f"{{{h8(a)}, {h8(b)}}}" for a, b in leads) + "};", ""]
     c += cpp_array("u16", "DEBUG_LITERAL_INDEX", index, 16, d)

@@ -61,11 +61,12 @@ inline V16 lead_lanes(V16 v) {
 // whose characters all stand for themselves. Continuation bytes (signed below -64) are
 // never named, so a character's lead is the only byte of it that is.
 inline u32 block_candidates(const u8* p) {
-  static_assert(sizeof printable::DEBUG_LITERAL_LEADS == 4, "two ranges of lead bytes");
+  static_assert(sizeof printable::DEBUG_LITERAL_LEADS == 8, "four ranges of lead bytes");
   constexpr auto& R = printable::DEBUG_LITERAL_LEADS;
   V16 v = sse2::load(p);
-  V16 fine = ascii_literal_lanes(v) | lead_lanes<R[0][0], R[0][1]>(v) |
-             lead_lanes<R[1][0], R[1][1]>(v);
+  V16 fine = ascii_literal_lanes(v) |
+             (lead_lanes<R[0][0], R[0][1]>(v) | lead_lanes<R[1][0], R[1][1]>(v)) |
+             (lead_lanes<R[2][0], R[2][1]>(v) | lead_lanes<R[3][0], R[3][1]>(v));
   u32 starts = sse2::movemask(greater(v, sse2::splat(-65)));  // ASCII and lead bytes
   return starts & ~sse2::movemask(fine);
 }

@@ -41,8 +41,8 @@ inline constexpr u32 DEBUG_LITERAL_LIMIT = 0x20000;
 inline constexpr usize DEBUG_LITERAL_WORDS_LEN = 321;
 extern const u16 DEBUG_LITERAL_INDEX[DEBUG_LITERAL_LIMIT / 64];
 extern const u32 DEBUG_LITERAL_WORDS[DEBUG_LITERAL_WORDS_LEN][2];
-// Ranges [first, last] of two-byte lead bytes all of whose characters are such.
-inline constexpr u8 DEBUG_LITERAL_LEADS[2][2] = {{0xC3, 0xCB}, {0xCF, 0xD1}};
+// Ranges [first, last] of lead bytes all of whose characters are such, widest first.
+inline constexpr u8 DEBUG_LITERAL_LEADS[4][2] = {{0xC3, 0xCB}, {0xE4, 0xE9}, {0xCF, 0xD1}, {0xEB, 0xEC}};
 
 // Non-printable code points from U+20000 on: half-open ranges [begin, end).
 inline constexpr usize HIGH_NONPRINTABLE_LEN = 9;
