@@ -5,9 +5,10 @@
 // and every byte of a non-ASCII character) with sixteen-byte vector compares, sixty-four
 // bytes per test. Text that has one goes through blocks of sixteen bytes whose mask names
 // the bytes that start a character that may need an escape: ASCII escapes and lead bytes,
-// less the two-byte leads all of whose characters stand for themselves. Each of those
-// characters is looked up in a generated table (one bit per code point below U+20000), so
-// printable non-ASCII text stays in the pending run and costs one write between the quotes.
+// less those in the generated ranges of leads all of whose characters stand for themselves
+// (most of Latin, Cyrillic, CJK and Hangul). Each remaining character is looked up in a
+// generated table (one bit per code point below U+20000), so printable non-ASCII text
+// stays in the pending run and costs one write between the quotes.
 #include "core/char/methods.h"
 #include "core/fmt/formatter.h"
 #include "core/simd/sse2.h"
@@ -49,8 +50,8 @@ inline V16 ascii_literal_lanes(V16 v) {
          ~((v == sse2::splat('"')) | (v == sse2::splat('\\')));
 }
 
-// The lanes holding a two-byte lead byte in [first, last] (both at or above 0xC2): the add
-// moves the range to the top of the signed bytes, so one comparison selects it.
+// The lanes holding a lead byte in [first, last] (both at or above 0xC2): the add moves
+// the range to the top of the signed bytes, so one comparison selects it.
 template <u8 FIRST, u8 LAST>
 inline V16 lead_lanes(V16 v) {
   return greater(add(v, u8(0x7F - LAST)), sse2::splat(char(0x7F - (LAST - FIRST) - 1)));
