@@ -432,7 +432,8 @@ def debug_literal_tables(nonprintable, grapheme_extend):
         index.append(seen[w])
     assert len(words) < 1 << 16
     for c in range(LITERAL_LIMIT):
-        assert bool(words[index[c // LITERAL_BLOCK]] >> (c % LITERAL_BLOCK) & 1) == literal(c), hex(c)
+        word = words[index[c // LITERAL_BLOCK]]
+        assert bool(word >> (c % LITERAL_BLOCK) & 1) == literal(c), hex(c)
 
     def all_literal(lead):
         width = 2 if lead < 0xE0 else 3 if lead < 0xF0 else 4

@@ -209,20 +209,28 @@ inline bool starts_candidate(u8 b) { return b < 0x80 ? may_escape(b) : b >= 0xC0
   return w.finish(end);
 }
 
+// Text of sixteen bytes or more, after the opening quote.
+[[gnu::noinline]] Result write_long_str_debug(Str s, Formatter* f) {
+  const u8* p = s.bytes();
+  const u8* end = p + s.len;
+  if (const u8* group = find_escape_group(p, end); group != end)
+    return write_str_debug_from(s, group, f);
+  if (write_run(f, p, end) != Result::Ok) return Result::Err;
+  return f->write_char('"');
+}
+
 }  // namespace
 
 // Text without a byte that may need an escape (the usual case) is found so with vector
-// compares and written as the quote, the text and the quote.
+// compares and written as the quote, the text and the quote. Short texts (the usual Debug
+// field) are tested here; longer ones out of line, so the short path carries none of the
+// long scan's registers.
 Result write_str_debug(Str s, Formatter* f) {
   if (f->write_char('"') != Result::Ok) return Result::Err;
-  const u8* p = s.bytes();
-  const u8* end = p + s.len;
-  if (s.len < sse2::LANES) {
-    if (s.len != 0 && short_may_escape(p, s.len)) return write_str_debug_from(s, p, f);
-  } else if (const u8* group = find_escape_group(p, end); group != end) {
-    return write_str_debug_from(s, group, f);
-  }
-  if (write_run(f, p, end) != Result::Ok) return Result::Err;
+  if (s.len >= sse2::LANES) return write_long_str_debug(s, f);
+  if (s.len != 0 && short_may_escape(s.bytes(), s.len))
+    return write_str_debug_from(s, s.bytes(), f);
+  if (write_run(f, s.bytes(), s.bytes() + s.len) != Result::Ok) return Result::Err;
   return f->write_char('"');
 }
 
