@@ -400,6 +400,55 @@ def printable_high(nonprintable):
 
 
 # ---------------------------------------------------------------------------------------
+# Characters a string's Debug writes as they are
+
+# The direct table covers planes 0 and 1; above them the lookup asks the printable and
+# Grapheme_Extend lookups.
+LITERAL_LIMIT = 0x20000
+LITERAL_BLOCK = 64
+# How many ranges of lead bytes the text scan tests with vector compares.
+LITERAL_LEAD_RANGES = 4
+
+
+def debug_literal_tables(nonprintable, grapheme_extend):
+    """(index, words, lead ranges) for the characters that a string's Debug writes as they
+    are: printable, not a grapheme extender above U+02FF, not '"' or '\\'.
+
+    Word index[c // 64] has bit c % 64 set for such a character c (the words are kept
+    once each); the lead ranges are the widest runs of lead bytes all of whose characters
+    stand for themselves, widest first.
+    """
+    def literal(c):
+        return (c not in nonprintable and not (c > 0x2FF and c in grapheme_extend)
+                and c not in (0x22, 0x5C))
+
+    words, index, seen = [], [], {}
+    for block in range(LITERAL_LIMIT // LITERAL_BLOCK):
+        base = block * LITERAL_BLOCK
+        w = sum(1 << k for k in range(LITERAL_BLOCK) if literal(base + k))
+        if w not in seen:
+            seen[w] = len(words)
+            words.append(w)
+        index.append(seen[w])
+    assert len(words) < 1 << 16
+    for c in range(LITERAL_LIMIT):
+        word = words[index[c // LITERAL_BLOCK]]
+        assert bool(word >> (c % LITERAL_BLOCK) & 1) == literal(c), hex(c)
+
+    def all_literal(lead):
+        width = 2 if lead < 0xE0 else 3 if lead < 0xF0 else 4
+        first = (lead & (0x7F >> width)) << (6 * (width - 1))
+        last = min(first + (1 << (6 * (width - 1))), END)
+        # Surrogates have no UTF-8 form, so no lead starts one.
+        return all(literal(c) for c in range(first, last) if not 0xD800 <= c < 0xE000)
+
+    full = [lead for lead in range(0xC2, 0xF5) if all_literal(lead)]
+    spans = sorted(ranges_of(full), key=lambda r: (r[0] - r[1], r[0]))[:LITERAL_LEAD_RANGES]
+    leads = [(b, e - 1) for b, e in spans]
+    return index, words, leads
+
+
+# ---------------------------------------------------------------------------------------
 # C++ output
 
 HEADER = """\
@@ -584,6 +633,26 @@ def printable_files(sets):
         c += [f"static_assert(sizeof(SINGLETONS{plane}_UPPER) == SINGLETONS{plane}_UPPER_LEN * 2);",
               f"static_assert(sizeof(SINGLETONS{plane}_LOWER) == SINGLETONS{plane}_LOWER_LEN);",
               f"static_assert(sizeof(NORMAL{plane}) == NORMAL{plane}_LEN);", ""]
+    index, words, leads = debug_literal_tables(nonprintable, sets["Grapheme_Extend"])
+    h += ["// Characters that a string's Debug writes as they are (printable, not a grapheme",
+          "// extender above U+02FF, not '\"' or '\\\\'), below U+20000: code point c is one when",
+          "// bit c % 64 of DEBUG_LITERAL_WORDS[DEBUG_LITERAL_INDEX[c / 64]] is set; a word is",
+          "// its (low, high) halves.",
+          f"inline constexpr u32 DEBUG_LITERAL_LIMIT = 0x{LITERAL_LIMIT:X};",
+          f"inline constexpr usize DEBUG_LITERAL_WORDS_LEN = {len(words)};",
+          f"extern const u16 DEBUG_LITERAL_INDEX[DEBUG_LITERAL_LIMIT / 64];",
+          "extern const u32 DEBUG_LITERAL_WORDS[DEBUG_LITERAL_WORDS_LEN][2];",
+          "// Ranges [first, last] of lead bytes all of whose characters are such, widest first.",
+          f"inline constexpr u8 DEBUG_LITERAL_LEADS[{len(leads)}][2] = {{"
+          + ", ".join(f"{{{h8(a)}, {h8(b)}}}" for a, b in leads) + "};", ""]
+    c += cpp_array("u16", "DEBUG_LITERAL_INDEX", index, 16, d)
+    c += ["constexpr u32 DEBUG_LITERAL_WORDS[][2] = {"]
+    for i in range(0, len(words), 3):
+        c.append("  " + " ".join(f"{{{h32(w & 0xFFFFFFFF)}, {h32(w >> 32)}}},"
+                                 for w in words[i:i + 3]))
+    c += ["};",
+          "static_assert(sizeof(DEBUG_LITERAL_INDEX) == DEBUG_LITERAL_LIMIT / 64 * 2);",
+          "static_assert(sizeof(DEBUG_LITERAL_WORDS) == DEBUG_LITERAL_WORDS_LEN * 8);", ""]
     high = printable_high(nonprintable)
     h += ["// Non-printable code points from U+20000 on: half-open ranges [begin, end).",
           f"inline constexpr usize HIGH_NONPRINTABLE_LEN = {len(high)};",

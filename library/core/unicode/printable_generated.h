@@ -33,6 +33,17 @@ extern const u8 NORMAL1[NORMAL1_LEN];
 extern const u16 SINGLETONS1_INDEX[256];
 extern const u32 NORMAL1_INDEX[256];
 
+// Characters that a string's Debug writes as they are (printable, not a grapheme
+// extender above U+02FF, not '"' or '\\'), below U+20000: code point c is one when
+// bit c % 64 of DEBUG_LITERAL_WORDS[DEBUG_LITERAL_INDEX[c / 64]] is set; a word is
+// its (low, high) halves.
+inline constexpr u32 DEBUG_LITERAL_LIMIT = 0x20000;
+inline constexpr usize DEBUG_LITERAL_WORDS_LEN = 321;
+extern const u16 DEBUG_LITERAL_INDEX[DEBUG_LITERAL_LIMIT / 64];
+extern const u32 DEBUG_LITERAL_WORDS[DEBUG_LITERAL_WORDS_LEN][2];
+// Ranges [first, last] of lead bytes all of whose characters are such, widest first.
+inline constexpr u8 DEBUG_LITERAL_LEADS[4][2] = {{0xC3, 0xCB}, {0xE4, 0xE9}, {0xCF, 0xD1}, {0xEB, 0xEC}};
+
 // Non-printable code points from U+20000 on: half-open ranges [begin, end).
 inline constexpr usize HIGH_NONPRINTABLE_LEN = 9;
 extern const u32 HIGH_NONPRINTABLE[HIGH_NONPRINTABLE_LEN][2];

@@ -108,6 +108,27 @@ TEST(DebugText, SinkFailingAtEachWriteStopsThere) {
   }
 }
 
+// Every character alone (the short-text path) and inside ASCII of varying lengths (the
+// vector blocks, the last overlapping window, both sides of a block boundary), against its
+// own escape: the table of characters that stand for themselves agrees with the escape
+// rules at every code point.
+TEST(DebugText, EveryCharacterAsItsEscapeHasIt) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (u32 c = 0; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    auto e = methods::escape_debug_ext(c, methods::EscapeDebugExtArgs{true, false, true});
+    std::string escaped;
+    while (Option<u32> x = e.next()) escaped += utf8(*x);
+    const std::string alone = "\"" + escaped + "\"";
+    std::string got = debug_of(utf8(c));
+    if (got != alone) FAIL() << std::hex << "U+" << c << " alone: " << got;
+    usize before = 1 + c % 37, after = (c >> 6) % 23;
+    got = debug_of(letters.substr(0, before) + utf8(c) + letters.substr(0, after));
+    if (got != "\"" + letters.substr(0, before) + escaped + letters.substr(0, after) + "\"")
+      FAIL() << std::hex << "U+" << c << " after " << std::dec << before << " bytes: " << got;
+  }
+}
+
 // Random texts with escapes at every offset around the sixteen-byte scan steps, against
 // a character-by-character rendering; the number of writes shows the runs were merged.
 TEST(DebugText, MatchesPerCharacterRendering) {
