@@ -15,11 +15,25 @@ FutexSpy::~FutexSpy() { active = previous_; }
 
 }  // namespace quon::test
 
+namespace {
+using RealSyscall = long (*)(long, ...);
+
+// The C library's `syscall`, found before main while the process has one thread: a
+// function-local static would be initialised by whichever test thread makes the first
+// call, and the checker of the race builds cannot see the guard's inline fast path as
+// ordering the other threads' reads after that store.
+RealSyscall real_syscall = nullptr;
+[[gnu::constructor]] void find_real_syscall() {
+  real_syscall = reinterpret_cast<RealSyscall>(dlsym(RTLD_NEXT, "syscall"));
+}
+}  // namespace
+
 // The interposer. Every system call the library makes through `syscall` passes here; at
-// most six arguments are read and forwarded, which covers all of them.
+// most six arguments are read and forwarded, which covers all of them. A call made before
+// the constructor above has run (from another constructor) finds the real entry itself.
 extern "C" long syscall(long number, ...) {
-  using Real = long (*)(long, ...);
-  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "syscall"));
+  RealSyscall real = real_syscall;
+  if (real == nullptr) real = reinterpret_cast<RealSyscall>(dlsym(RTLD_NEXT, "syscall"));
   va_list ap;
   va_start(ap, number);
   long a[6];
