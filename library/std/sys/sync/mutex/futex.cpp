@@ -9,8 +9,10 @@ namespace {
 // takes the lock from a holder that would have taken it straight back, and its loads pull
 // the word's line away from that holder; on AMD processors those hand-overs cost more than
 // the sleeps they save: with two threads taking one lock in a loop, 100 rounds made it
-// change hands (a line transfer) on nearly every round, where 10 let one thread keep it
-// while the other sleeps. Elsewhere the full 100 rounds are the better bet. Chosen at the
+// change hands (a line transfer) on nearly every round, and every count measured from 30
+// down to 3 still lost to sleeping at once; one round lets one thread keep the lock while
+// the other sleeps, and still takes a lock released within a pause. Elsewhere the full
+// 100 rounds are the better bet. Chosen at the
 // first contended lock; 0 until then. Every thread that races to choose stores the same
 // value, so the word orders nothing and needs no ordering.
 constinit ::std::atomic<u32> SPIN_ROUNDS{0};
@@ -20,7 +22,7 @@ constinit ::std::atomic<u32> SPIN_ROUNDS{0};
   asm volatile("cpuid" : "=a"(eax), "=b"(ebx), "=c"(ecx), "=d"(edx) : "a"(0u), "c"(0u));
   // "AuthenticAMD", in the register order ebx, edx, ecx.
   bool amd = ebx == 0x68747541u && edx == 0x69746e65u && ecx == 0x444d4163u;
-  u32 rounds = amd ? 10 : 100;
+  u32 rounds = amd ? 1 : 100;
   SPIN_ROUNDS.store(rounds, ::std::memory_order_relaxed);
   return rounds;
 }
