@@ -45,7 +45,7 @@ rm -rf "$old_root$inside"
 mkdir -p "$old_root$inside/lib" "$old_root$inside/examples"
 cp -P "$build"/library/libquonstd.so* "$old_root$inside/lib/"
 
-glibc=$(chroot "$old_root" /usr/bin/ldd --version | head -1)
+glibc=$(chroot "$old_root" /usr/bin/ldd --version | sed -n 1p)
 echo "check-old-glibc: $suite i386: $glibc"
 
 # The thread id in panic reports differs from run to run.

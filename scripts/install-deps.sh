@@ -19,7 +19,7 @@
 set -euo pipefail
 
 need_arch=0
-dpkg --print-foreign-architectures | grep -qx i386 || need_arch=1
+dpkg --print-foreign-architectures | grep -x i386 >/dev/null || need_arch=1
 
 pkgs=(g++-multilib cmake ninja-build python3 libgtest-dev:i386 libgmock-dev:i386
       libbenchmark-dev:i386 libfmt-dev:i386 libdouble-conversion-dev:i386 libfast-float-dev

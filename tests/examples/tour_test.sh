@@ -61,7 +61,7 @@ for name in "${programs[@]}"; do
   fi
   # A backtrace names files and lines only from the program's debug information.
   if grep -q '^stack backtrace:' "$tmp/want" &&
-     ! readelf -S "$build/examples/$name" 2>/dev/null | grep -q '\.debug_line'; then
+     ! readelf -S "$build/examples/$name" 2>/dev/null | grep '\.debug_line' >/dev/null; then
     echo "SKIP $name: built without debug information (build type $(
       sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")), so its backtrace has no lines"
     skipped=$((skipped + 1))

@@ -24,7 +24,9 @@ if ! command -v "$cxx" >/dev/null; then
   echo "SKIP: $cxx is not installed (scripts/install-deps.sh installs it)"
   exit 77
 fi
-if "$cxx" -dM -E -x c++ /dev/null | grep -q '^#define __clang__ '; then
+# grep reads the whole list (no -q): quitting at the first match could end the compiler
+# with SIGPIPE, which pipefail would take for "not clang".
+if "$cxx" -dM -E -x c++ /dev/null | grep '^#define __clang__ ' >/dev/null; then
   emit_inline=-femit-all-decls
 else
   emit_inline=-fkeep-inline-functions
