@@ -42,9 +42,11 @@ namespace {
   ::std::abort();
 }
 
-// Allocation watch: set around the calls under test.
-bool watching = false;
-bool allocated = false;
+// Allocation watch: set around the calls under test. Per thread: the fuzzer's own threads
+// (the memory-limit watcher) allocate whenever they like, and only this thread's
+// allocations are the code under test's.
+thread_local bool watching = false;
+thread_local bool allocated = false;
 void malloc_hook(const volatile void*, usize) {
   if (watching) allocated = true;
 }
