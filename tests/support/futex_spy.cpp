@@ -15,25 +15,11 @@ FutexSpy::~FutexSpy() { active = previous_; }
 
 }  // namespace quon::test
 
-namespace {
-using RealSyscall = long (*)(long, ...);
-
-// The C library's `syscall`, found before main while the process has one thread: a
-// function-local static would be initialised by whichever test thread makes the first
-// call, and the checker of the race builds cannot see the guard's inline fast path as
-// ordering the other threads' reads after that store.
-RealSyscall real_syscall = nullptr;
-[[gnu::constructor]] void find_real_syscall() {
-  real_syscall = reinterpret_cast<RealSyscall>(dlsym(RTLD_NEXT, "syscall"));
-}
-}  // namespace
-
 // The interposer. Every system call the library makes through `syscall` passes here; at
-// most six arguments are read and forwarded, which covers all of them. A call made before
-// the constructor above has run (from another constructor) finds the real entry itself.
+// most six arguments are read and forwarded, which covers all of them.
 extern "C" long syscall(long number, ...) {
-  RealSyscall real = real_syscall;
-  if (real == nullptr) real = reinterpret_cast<RealSyscall>(dlsym(RTLD_NEXT, "syscall"));
+  using Real = long (*)(long, ...);
+  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "syscall"));
   va_list ap;
   va_start(ap, number);
   long a[6];
@@ -46,3 +32,11 @@ extern "C" long syscall(long number, ...) {
   }
   return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
+
+namespace {
+// One call before main, while the process has one thread, so that the entry above is found
+// then (or earlier, by a sanitizer runtime's own first call) and not by whichever test
+// thread calls first: the checker of the race builds cannot see the guard's inline fast
+// path as ordering the other threads' reads after that store.
+[[gnu::constructor]] void find_real_syscall() { syscall(SYS_getpid); }
+}  // namespace
