@@ -312,17 +312,9 @@ def printable_plane(nonprintable, plane):
     return [tuple(u) for u in uppers], lowers, normal, singles, runs
 
 
-def check_plane(code, uppers, lowers, normal):
-    hi, lo = code >> 8, code & 0xFF
-    start = 0
-    for upper, count in uppers:
-        end = start + count
-        if upper == hi and lo in lowers[start:end]:
-            return False
-        if upper > hi:
-            break
-        start = end
-    x, printable, i = code, True, 0
+def walk_runs(normal, i, x, printable):
+    """The run walk from run i, with x code points still to pass and the state printable
+    at its start: each run flips the state, and the one that x ends inside answers."""
     while i < len(normal):
         v = normal[i]
         i += 1
@@ -334,6 +326,19 @@ def check_plane(code, uppers, lowers, normal):
             break
         printable = not printable
     return printable
+
+
+def check_plane(code, uppers, lowers, normal):
+    hi, lo = code >> 8, code & 0xFF
+    start = 0
+    for upper, count in uppers:
+        end = start + count
+        if upper == hi and lo in lowers[start:end]:
+            return False
+        if upper > hi:
+            break
+        start = end
+    return walk_runs(normal, 0, code, True)
 
 
 def printable_index(uppers, lowers, normal, local):
@@ -380,18 +385,7 @@ def check_indexed(code, singles, lowers, runs, normal):
     if lo in lowers[start:start + count]:
         return False
     entry = runs[hi]
-    i, printable, x = entry & 0x3FF, not entry & 0x8000, lo + (entry >> 16)
-    while i < len(normal):
-        v = normal[i]
-        i += 1
-        if v & 0x80:
-            v = ((v & 0x7F) << 8) | normal[i]
-            i += 1
-        x -= v
-        if x < 0:
-            break
-        printable = not printable
-    return printable
+    return walk_runs(normal, entry & 0x3FF, lo + (entry >> 16), not entry & 0x8000)
 
 
 def printable_high(nonprintable):

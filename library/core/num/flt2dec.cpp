@@ -99,8 +99,10 @@ usize digits_to_exp_str(const u8* d, usize n, i16 x, usize min_ndigits, bool upp
 }
 
 // NaN and the infinities are one word each, whatever the mode.
+Str non_finite_word(Kind kind) { return kind == Kind::Nan ? "NaN"_s : "inf"_s; }
+
 Formatted non_finite(Str sign, Kind kind, Part* parts) {
-  parts[0] = Part::copy(kind == Kind::Nan ? "NaN"_s : "inf"_s);
+  parts[0] = Part::copy(non_finite_word(kind));
   return parts_of(sign, parts, 1);
 }
 
@@ -247,9 +249,8 @@ Option<usize> to_shortest_text(T v, Sign sign, usize frac_digits, char* out) {
   usize at = put_sign(out, determine_sign(sign, d.full.kind, d.negative));
   switch (d.full.kind) {
     case Kind::Nan:
-      return word_text("NaN"_s, at, out);
     case Kind::Infinite:
-      return word_text("inf"_s, at, out);
+      return word_text(non_finite_word(d.full.kind), at, out);
     case Kind::Zero:
       return zero_fixed_text(frac_digits, at, out);
     case Kind::Finite:
@@ -266,9 +267,8 @@ Option<usize> to_shortest_exp_text(T v, Sign sign, bool upper, char* out) {
   usize at = put_sign(out, determine_sign(sign, d.full.kind, d.negative));
   switch (d.full.kind) {
     case Kind::Nan:
-      return word_text("NaN"_s, at, out);
     case Kind::Infinite:
-      return word_text("inf"_s, at, out);
+      return word_text(non_finite_word(d.full.kind), at, out);
     case Kind::Zero:
       return word_text(upper ? "0E0"_s : "0e0"_s, at, out);
     case Kind::Finite:

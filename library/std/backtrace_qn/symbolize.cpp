@@ -59,11 +59,14 @@ struct Mapping {
 
 using MappingBox = alloc::boxed::Box<Mapping>;
 
+// The named section's bytes, or none when the object has no such section.
+Slice<const u8> section_or_empty(const elf::Object& o, stash::Stash& stash, const char* name) {
+  Option<Slice<const u8>> s = o.section(stash, Str::from_cstr(name));
+  return s.is_some() ? *s : Slice<const u8>{nullptr, 0};
+}
+
 dwarf::Sections sections_of(const elf::Object& o, stash::Stash& stash) {
-  auto get = [&](const char* name) {
-    Option<Slice<const u8>> s = o.section(stash, Str::from_cstr(name));
-    return s.is_some() ? *s : Slice<const u8>{nullptr, 0};
-  };
+  auto get = [&](const char* name) { return section_or_empty(o, stash, name); };
   dwarf::Sections s;
   s.abbrev = get(".debug_abbrev");
   s.addr = get(".debug_addr");
@@ -94,10 +97,7 @@ Option<dwarf::Package> load_dwarf_pack(Slice<const u8> object_path, stash::Stash
   if (map.is_none()) return None;
   Option<elf::Object> o = elf::Object::parse(stash.cache_mmap(::std::move(*map)));
   if (o.is_none()) return None;
-  auto get = [&](const char* name) {
-    Option<Slice<const u8>> s = o->section(stash, Str::from_cstr(name));
-    return s.is_some() ? *s : Slice<const u8>{nullptr, 0};
-  };
+  auto get = [&](const char* name) { return section_or_empty(*o, stash, name); };
   dwarf::Package p;
   p.info = get(".debug_info.dwo");
   p.abbrev = get(".debug_abbrev.dwo");
